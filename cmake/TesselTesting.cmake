@@ -1,0 +1,18 @@
+# GoogleTest is built from Debian's googletest sources with the same compiler and flags as the
+# code under test (this also serves the Windows cross build and the sanitizer builds).
+set(TESSEL_GTEST_SOURCE "/usr/src/googletest" CACHE PATH "Debian googletest sources")
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+add_subdirectory("${TESSEL_GTEST_SOURCE}" "${CMAKE_BINARY_DIR}/deps/googletest" EXCLUDE_FROM_ALL SYSTEM)
+
+# tessel_test(name SOURCES ... LIBS ... [LABELS ...]): one test program, registered with ctest
+# (run under Wine when cross-compiled for Windows).
+function(tessel_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  tessel_warnings(${name})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT 600)
+endfunction()

@@ -1,0 +1,58 @@
+// One plug-in instance as the host sees it, free of CLAP types: the parameter set, the engine, the
+// port layout and the lifecycle. The CLAP adapter (clap_plugin.cpp) only translates calls.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "engine.h"
+#include "plugin_params.h"
+
+namespace tessel {
+
+// The two port configurations; entry 0 is in force until the host selects another.
+struct PortLayout {
+  std::uint32_t id;
+  const char* name;
+  std::uint32_t channels;  // main input, main output and sidechain alike
+  const char* port_type;
+};
+inline constexpr PortLayout PORT_LAYOUTS[2] = {{0, "Stereo with sidechain", 2, "stereo"},
+                                               {1, "Mono with sidechain", 1, "mono"}};
+
+class PluginInstance {
+ public:
+  PluginInstance();
+  ~PluginInstance();
+  PluginInstance(const PluginInstance&) = delete;
+  PluginInstance& operator=(const PluginInstance&) = delete;
+
+  // [main-thread] Build a fresh engine for the current layout at fs; false (and nothing changed)
+  // when the rate or channel count is refused.
+  bool initialize(float fs);
+  // [audio-thread] Called on start_processing, the host's reset and after a state load.
+  void reset();
+  // [main-thread] Stops the worker; the engine stays until the next initialize.
+  void deactivate();
+  // [audio-thread] One piece of a host block; buffers are left alone while there is no engine.
+  void process(const AudioBuffers& io);
+
+  // [main-thread] Only while not active.
+  bool select_layout(std::uint32_t id);
+  const PortLayout& layout() const { return PORT_LAYOUTS[layout_]; }
+
+  const std::shared_ptr<PluginParams>& params() const { return params_; }
+  // [main-thread] Sample rate of the last successful initialize (0 before any).
+  float last_sample_rate() const { return last_fs_; }
+  bool has_engine() const { return engine_ != nullptr; }
+
+ private:
+  std::shared_ptr<PluginParams> params_ = std::make_shared<PluginParams>();
+  std::mutex lock_;  // the plug-in lock: initialize, reset, deactivate and every process call
+  std::unique_ptr<Engine> engine_;
+  std::uint32_t layout_ = 0;
+  float last_fs_ = 0.0f;
+};
+
+}  // namespace tessel

@@ -1,0 +1,110 @@
+// The parameter set shared by the instance, the editor and the worker: the nine values, the
+// editor's size and the held alignment.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <mutex>
+#include <shared_mutex>
+#include <utility>
+
+#include "chain.h"
+#include "param_table.h"
+#include "settings.h"
+
+namespace tessel {
+
+// One parameter: the value the host set and the host's modulation offset on the normalized scale.
+class ParamValue {
+ public:
+  explicit ParamValue(const ParamSpec& spec) : spec_(&spec), plain_(spec.def) {}
+  // [any-thread] The value without modulation, clamped on the way in.
+  double plain() const { return plain_.load(std::memory_order_relaxed); }
+  void set_plain(double v) { plain_.store(clamp_plain(*spec_, v), std::memory_order_relaxed); }
+  // [any-thread] Host modulation moves only the modulated value.
+  void set_modulation(double normalized_offset) {
+    mod_.store(std::isfinite(normalized_offset) ? normalized_offset : 0.0, std::memory_order_relaxed);
+  }
+  double modulation() const { return mod_.load(std::memory_order_relaxed); }
+  double modulated_plain() const {
+    const double m = modulation();
+    if (m == 0.0) return plain();
+    return from_normalized(*spec_, to_normalized(*spec_, plain()) + m);
+  }
+  const ParamSpec& spec() const { return *spec_; }
+
+ private:
+  const ParamSpec* spec_;
+  std::atomic<double> plain_;
+  std::atomic<double> mod_{0.0};
+};
+
+// Width and height packed in one word so they are always read and written whole.
+struct EditorSize {
+  std::uint32_t width = 1040;
+  std::uint32_t height = 650;
+  bool operator==(const EditorSize&) const = default;
+};
+
+class EditorState {
+ public:
+  // [any-thread]
+  EditorSize size() const { return unpack(size_.load()); }
+  void set_size(EditorSize s) { size_.store(pack(s)); }
+  // [any-thread] A size asked of the host and not yet confirmed; width 0 when none.
+  EditorSize pending_size() const { return unpack(pending_.load()); }
+  void set_pending_size(EditorSize s) { pending_.store(pack(s)); }
+  bool open() const { return open_.load(); }
+  void set_open(bool o) { open_.store(o); }
+
+ private:
+  static std::uint64_t pack(EditorSize s) { return (std::uint64_t{s.width} << 32) | s.height; }
+  static EditorSize unpack(std::uint64_t v) {
+    return {static_cast<std::uint32_t>(v >> 32), static_cast<std::uint32_t>(v)};
+  }
+  std::atomic<std::uint64_t> size_{pack(EditorSize{})};
+  std::atomic<std::uint64_t> pending_{0};
+  std::atomic<bool> open_{false};
+};
+
+// The alignment last published by the worker or loaded from a project.
+class AlignmentSlot {
+ public:
+  // [any-thread] Copies under the read lock, so a save never sees a half-written fit.
+  Fit read() const {
+    std::shared_lock lock(mutex_);
+    return fit_;
+  }
+  // [any-thread] Never called from the audio thread.
+  void write(const Fit& fit) {
+    std::unique_lock lock(mutex_);
+    fit_ = fit;
+  }
+
+ private:
+  mutable std::shared_mutex mutex_;
+  Fit fit_{};
+};
+
+class PluginParams {
+ public:
+  PluginParams();
+  ParamValue& operator[](std::size_t i) { return values_[i]; }
+  const ParamValue& operator[](std::size_t i) const { return values_[i]; }
+  // [any-thread] The modulated plain values as the record the audio path uses.
+  Settings settings() const;
+
+  EditorState editor;
+  AlignmentSlot alignment;
+
+ private:
+  template <std::size_t... I>
+  static std::array<ParamValue, PARAM_COUNT> make(std::index_sequence<I...>) {
+    return {ParamValue(PARAM_SPECS[I])...};
+  }
+  std::array<ParamValue, PARAM_COUNT> values_;
+};
+
+}  // namespace tessel

@@ -36,5 +36,5 @@ __declspec(dllexport)
 #else
 __attribute__((visibility("default")))
 #endif
-extern const clap_plugin_entry_t clap_entry = {CLAP_VERSION_INIT, entry_init, entry_deinit, entry_get_factory};
+    extern const clap_plugin_entry_t clap_entry = {CLAP_VERSION_INIT, entry_init, entry_deinit, entry_get_factory};
 }

@@ -20,8 +20,8 @@ namespace tessel {
 
 namespace {
 
-const char* FEATURES[] = {CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUGIN_FEATURE_UTILITY,
-                                CLAP_PLUGIN_FEATURE_STEREO, CLAP_PLUGIN_FEATURE_MONO, nullptr};
+const char* FEATURES[] = {CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUGIN_FEATURE_UTILITY, CLAP_PLUGIN_FEATURE_STEREO,
+                          CLAP_PLUGIN_FEATURE_MONO, nullptr};
 
 }  // namespace
 
@@ -317,7 +317,7 @@ void CLAP_ABI params_flush(const clap_plugin_t* p, const clap_input_events_t* in
   apply_all_events(*self(p)->instance.params(), in);
 }
 
-const clap_plugin_params_t PARAMS = {params_count,          params_get_info,       params_get_value,
+const clap_plugin_params_t PARAMS = {params_count,         params_get_info,      params_get_value,
                                      params_value_to_text, params_text_to_value, params_flush};
 
 // ---------------------------------------------------------------- extension lookup
@@ -329,9 +329,12 @@ const void* CLAP_ABI plugin_get_extension(const clap_plugin_t*, const char* id) 
     const void* ext;
   };
   static const Entry EXTENSIONS[] = {
-      {CLAP_EXT_AUDIO_PORTS, &AUDIO_PORTS}, {CLAP_EXT_AUDIO_PORTS_CONFIG, &AUDIO_PORTS_CONFIG},
-      {CLAP_EXT_LATENCY, &LATENCY},         {CLAP_EXT_PARAMS, &PARAMS},
-      {CLAP_EXT_REMOTE_CONTROLS, &REMOTE_CONTROLS}, {CLAP_EXT_RENDER, &RENDER},
+      {CLAP_EXT_AUDIO_PORTS, &AUDIO_PORTS},
+      {CLAP_EXT_AUDIO_PORTS_CONFIG, &AUDIO_PORTS_CONFIG},
+      {CLAP_EXT_LATENCY, &LATENCY},
+      {CLAP_EXT_PARAMS, &PARAMS},
+      {CLAP_EXT_REMOTE_CONTROLS, &REMOTE_CONTROLS},
+      {CLAP_EXT_RENDER, &RENDER},
       {CLAP_EXT_TAIL, &TAIL},
   };
   for (const auto& e : EXTENSIONS)

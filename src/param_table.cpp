@@ -22,8 +22,7 @@ std::string_view trim(std::string_view s) {
 }
 
 bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
 }
@@ -101,8 +100,10 @@ std::string param_text(const ParamSpec& p, double plain) {
   switch (p.text) {
     case ParamText::Seconds2: std::snprintf(buf, sizeof buf, "%.2f s", plain); return buf;
     case ParamText::Frequency:
-      if (plain < 1000.0) std::snprintf(buf, sizeof buf, "%.0f Hz", plain);
-      else std::snprintf(buf, sizeof buf, "%.2f kHz", plain / 1000.0);
+      if (plain < 1000.0)
+        std::snprintf(buf, sizeof buf, "%.0f Hz", plain);
+      else
+        std::snprintf(buf, sizeof buf, "%.2f kHz", plain / 1000.0);
       return buf;
     case ParamText::Integer: std::snprintf(buf, sizeof buf, "%d", static_cast<int>(plain)); return buf;
     case ParamText::ShortestDb: return shortest_decimal(static_cast<float>(plain)) + " dB";
@@ -136,8 +137,10 @@ std::optional<double> parse_param_text(const ParamSpec& p, std::string_view text
       }
       break;
     case ParamText::Frequency:
-      if (iequals(unit, "k") || iequals(unit, "khz")) *v *= 1000.0;
-      else if (!unit.empty() && !iequals(unit, "hz")) return std::nullopt;
+      if (iequals(unit, "k") || iequals(unit, "khz"))
+        *v *= 1000.0;
+      else if (!unit.empty() && !iequals(unit, "hz"))
+        return std::nullopt;
       break;
     case ParamText::ShortestDb:
       if (!unit.empty() && !iequals(unit, "db")) return std::nullopt;

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <complex>
 #include <limits>
-#include <utility>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "alloc_counter.h"
@@ -104,9 +104,10 @@ TEST(AlignmentChain, SanitisingEdgeCases) {
   };
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   const Case cases[] = {
-      {48000, nan, 0.7f, 1000, 0.7f}, {8000, nan, 0.7f, 1000, 0.7f},  {48000, 500, 100, 500, 4},
-      {48000, 500, 0, 500, 0.2f},     {48000, 10, 1, 30, 1},          {8000, 5000, 1, 3600, 1},
-      {48000, inf, nan, 1000, 0.7f},  {48000, -inf, -inf, 1000, 0.7f}, {48000, -5, 1, 30, 1},  {8000, 1e9f, 1, 3600, 1},
+      {48000, nan, 0.7f, 1000, 0.7f}, {8000, nan, 0.7f, 1000, 0.7f},   {48000, 500, 100, 500, 4},
+      {48000, 500, 0, 500, 0.2f},     {48000, 10, 1, 30, 1},           {8000, 5000, 1, 3600, 1},
+      {48000, inf, nan, 1000, 0.7f},  {48000, -inf, -inf, 1000, 0.7f}, {48000, -5, 1, 30, 1},
+      {8000, 1e9f, 1, 3600, 1},
   };
   for (const Case& c : cases) {
     Fit f = one_section(c.fc, c.q);
@@ -118,7 +119,8 @@ TEST(AlignmentChain, SanitisingEdgeCases) {
     }
     // The chain plays the sanitised section: same response as the clean fit.
     const double w = 2 * std::numbers::pi * 700.0 / c.fs;
-    EXPECT_NEAR(std::abs(transfer_function(f, c.fs, w) - transfer_function(one_section(c.want_fc, c.want_q), c.fs, w)), 0.0, 1e-12);
+    EXPECT_NEAR(std::abs(transfer_function(f, c.fs, w) - transfer_function(one_section(c.want_fc, c.want_q), c.fs, w)),
+                0.0, 1e-12);
   }
   Fit seven;
   seven.count = 7;

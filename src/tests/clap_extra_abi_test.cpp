@@ -1,10 +1,10 @@
 // Our declarations of the newer CLAP extensions must match the ABI hosts were built with.
-#include "clap_extra.h"
-
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstring>
+
+#include "clap_extra.h"
 
 TEST(ClapExtraAbi, AudioPortsConfigLayout) {
   EXPECT_EQ(sizeof(clap_audio_ports_config_t), 304u);

@@ -94,7 +94,8 @@ TEST_F(HostTest, ExtensionsOfferedAndRefused) {
   for (const char* id : {"clap.audio-ports", "clap.audio-ports-config", "clap.latency", "clap.params",
                          "clap.remote-controls/2", "clap.render", "clap.tail"})
     EXPECT_NE(p->get_extension(p.get(), id), nullptr) << id;
-  for (const char* id : {"clap.note-ports", "clap.voice-info", "clap.audio-ports ", "CLAP.PARAMS", "", "clap.thread-check"})
+  for (const char* id :
+       {"clap.note-ports", "clap.voice-info", "clap.audio-ports ", "CLAP.PARAMS", "", "clap.thread-check"})
     EXPECT_EQ(p->get_extension(p.get(), id), nullptr) << id;
   const auto* rc = ext<clap_plugin_remote_controls_t>(p.get(), CLAP_EXT_REMOTE_CONTROLS);
   EXPECT_EQ(rc->count(p.get()), 0u);
@@ -134,7 +135,8 @@ TEST_F(HostTest, PortsFollowTheSelectedConfiguration) {
     std::uint32_t channels;
     const char* type;
   };
-  for (const Expect& e : {Expect{0, "Stereo with sidechain", 2, "stereo"}, Expect{1, "Mono with sidechain", 1, "mono"}}) {
+  for (const Expect& e :
+       {Expect{0, "Stereo with sidechain", 2, "stereo"}, Expect{1, "Mono with sidechain", 1, "mono"}}) {
     clap_audio_ports_config_t c{};
     ASSERT_TRUE(cfg->get(p.get(), e.id, &c));
     EXPECT_EQ(c.id, e.id);
@@ -155,7 +157,8 @@ TEST_F(HostTest, PortsFollowTheSelectedConfiguration) {
       const char* name;
       std::uint32_t flags, pair;
     };
-    for (const Port& q : {Port{true, 0, 0, "Input", CLAP_AUDIO_PORT_IS_MAIN, 2}, Port{true, 1, 1, "Sidechain Input", 0, CLAP_INVALID_ID},
+    for (const Port& q : {Port{true, 0, 0, "Input", CLAP_AUDIO_PORT_IS_MAIN, 2},
+                          Port{true, 1, 1, "Sidechain Input", 0, CLAP_INVALID_ID},
                           Port{false, 0, 2, "Output", CLAP_AUDIO_PORT_IS_MAIN, 0}}) {
       clap_audio_port_info_t info{};
       ASSERT_TRUE(ports->get(p.get(), q.index, q.input, &info));
@@ -192,10 +195,10 @@ TEST_F(HostTest, ParameterInfo) {
     const char* default_text;
   };
   const Expect table[] = {
-      {3357091, "Mode", 2, 0, true, "Follow"},          {1807160385, "Response", 1, 0.50529, false, "1.50 s"},
-      {107348, "Low", 1, 0.41138, false, "60 Hz"},      {3202466, "High", 1, 0.67420, false, "6.00 kHz"},
-      {947936814, "Sections", 3, 3, true, "4"},         {3165387, "Gate", 1, 0.5, false, "-50 dB"},
-      {1044975047, "Listen", 2, 0, true, "Layer"},      {1141971201, "Output", 1, 0.5, false, "0 dB"},
+      {3357091, "Mode", 2, 0, true, "Follow"},     {1807160385, "Response", 1, 0.50529, false, "1.50 s"},
+      {107348, "Low", 1, 0.41138, false, "60 Hz"}, {3202466, "High", 1, 0.67420, false, "6.00 kHz"},
+      {947936814, "Sections", 3, 3, true, "4"},    {3165387, "Gate", 1, 0.5, false, "-50 dB"},
+      {1044975047, "Listen", 2, 0, true, "Layer"}, {1141971201, "Output", 1, 0.5, false, "0 dB"},
       {773352680, "Bypass", 1, 0, true, "Off"},
   };
   for (std::uint32_t i = 0; i < 9; ++i) {
@@ -237,10 +240,12 @@ TEST_F(HostTest, ParameterTextsInBothDirections) {
     const char* text;
   };
   const Case cases[] = {
-      {107348, 0.5, "82 Hz"},       {107348, 1.0, "400 Hz"},      {3202466, 0.0, "1.00 kHz"},
-      {3202466, 1.0, "12.00 kHz"},  {3202466, 0.5, "3.75 kHz"},   {1807160385, 1.0, "5.00 s"},
-      {773352680, 0, "Off"},        {773352680, 1, "On"},         {947936814, 0, "1"},
-      {947936814, 3, "4"},          {3357091, 2, "Hold"},         {1044975047, 2, "Sum dry"},
+      {107348, 0.5, "82 Hz"},        {107348, 1.0, "400 Hz"},
+      {3202466, 0.0, "1.00 kHz"},    {3202466, 1.0, "12.00 kHz"},
+      {3202466, 0.5, "3.75 kHz"},    {1807160385, 1.0, "5.00 s"},
+      {773352680, 0, "Off"},         {773352680, 1, "On"},
+      {947936814, 0, "1"},           {947936814, 3, "4"},
+      {3357091, 2, "Hold"},          {1044975047, 2, "Sum dry"},
       {3165387, 0.5625, "-47.5 dB"}, {1141971201, 0.59375, "2.25 dB"},
   };
   for (const Case& c : cases) {

@@ -9,7 +9,8 @@
 using namespace tessel;
 
 TEST(ParamTable, ClapIdsFollowTheHashRule) {
-  const std::uint32_t expected[] = {3357091, 1807160385, 107348, 3202466, 947936814, 3165387, 1044975047, 1141971201, 773352680};
+  const std::uint32_t expected[] = {3357091, 1807160385, 107348,     3202466,  947936814,
+                                    3165387, 1044975047, 1141971201, 773352680};
   for (std::size_t i = 0; i < PARAM_COUNT; ++i) {
     EXPECT_EQ(PARAM_SPECS[i].clap_id(), expected[i]) << PARAM_SPECS[i].id;
     EXPECT_EQ(param_index_of(expected[i]), i);
@@ -25,11 +26,11 @@ TEST(ParamTable, MappingsAtKnownPoints) {
     double tolerance;
   };
   const Case cases[] = {
-      {P_LOW, 0.5, 82.09, 0.01},      {P_HIGH, 0.5, 3750, 1e-9},       {P_RESPONSE, 0.5, 1.475, 1e-9},
-      {P_LOW, 0.41138, 60, 0.002},    {P_HIGH, 0.67420, 6000, 0.1},    {P_RESPONSE, 0.50529, 1.5, 1e-4},
-      {P_GATE, 0.5, -50, 0},          {P_OUTPUT, 0.5, 0, 0},           {P_OUTPUT, 0, -12, 0},
-      {P_SECTIONS, 0, 1, 0},          {P_SECTIONS, 1, 4, 0},           {P_SECTIONS, 0.5, 3, 0},  // halves away from zero
-      {P_BYPASS, 0.5, 0, 0},          {P_BYPASS, 0.51, 1, 0},          {P_MODE, 0.75, 2, 0},
+      {P_LOW, 0.5, 82.09, 0.01},   {P_HIGH, 0.5, 3750, 1e-9},    {P_RESPONSE, 0.5, 1.475, 1e-9},
+      {P_LOW, 0.41138, 60, 0.002}, {P_HIGH, 0.67420, 6000, 0.1}, {P_RESPONSE, 0.50529, 1.5, 1e-4},
+      {P_GATE, 0.5, -50, 0},       {P_OUTPUT, 0.5, 0, 0},        {P_OUTPUT, 0, -12, 0},
+      {P_SECTIONS, 0, 1, 0},       {P_SECTIONS, 1, 4, 0},        {P_SECTIONS, 0.5, 3, 0},  // halves away from zero
+      {P_BYPASS, 0.5, 0, 0},       {P_BYPASS, 0.51, 1, 0},       {P_MODE, 0.75, 2, 0},
   };
   for (const Case& c : cases) {
     const ParamSpec& p = PARAM_SPECS[c.index];
@@ -63,10 +64,10 @@ TEST(ParamTable, Texts) {
     const char* text;
   };
   const Case cases[] = {
-      {P_RESPONSE, 1.5, "1.50 s"}, {P_LOW, 60, "60 Hz"},         {P_LOW, 400, "400 Hz"},     {P_HIGH, 1000, "1.00 kHz"},
-      {P_HIGH, 12000, "12.00 kHz"}, {P_HIGH, 6000, "6.00 kHz"},  {P_SECTIONS, 4, "4"},       {P_GATE, -50, "-50 dB"},
-      {P_GATE, -47.5, "-47.5 dB"},  {P_OUTPUT, 2.25, "2.25 dB"}, {P_OUTPUT, 0, "0 dB"},      {P_OUTPUT, -0.0, "0 dB"},
-      {P_OUTPUT, 0.1, "0.1 dB"},    {P_MODE, 1, "Learn"},        {P_LISTEN, 2, "Sum dry"},   {P_BYPASS, 0, "Off"},
+      {P_RESPONSE, 1.5, "1.50 s"},  {P_LOW, 60, "60 Hz"},        {P_LOW, 400, "400 Hz"},   {P_HIGH, 1000, "1.00 kHz"},
+      {P_HIGH, 12000, "12.00 kHz"}, {P_HIGH, 6000, "6.00 kHz"},  {P_SECTIONS, 4, "4"},     {P_GATE, -50, "-50 dB"},
+      {P_GATE, -47.5, "-47.5 dB"},  {P_OUTPUT, 2.25, "2.25 dB"}, {P_OUTPUT, 0, "0 dB"},    {P_OUTPUT, -0.0, "0 dB"},
+      {P_OUTPUT, 0.1, "0.1 dB"},    {P_MODE, 1, "Learn"},        {P_LISTEN, 2, "Sum dry"}, {P_BYPASS, 0, "Off"},
       {P_BYPASS, 1, "On"},
   };
   for (const Case& c : cases) EXPECT_EQ(param_text(PARAM_SPECS[c.index], c.plain), c.text);
@@ -79,14 +80,33 @@ TEST(ParamTable, ParsingAcceptsNumbersUnitsAndNames) {
     std::optional<double> plain;
   };
   const Case cases[] = {
-      {P_LOW, "82", 82},          {P_LOW, "82 Hz", 82},          {P_LOW, " 82hz ", 82},       {P_HIGH, "6 kHz", 6000},
-      {P_HIGH, "3.75k", 3750},    {P_HIGH, "99999", 12000},      {P_GATE, "-40 dB", -40},     {P_GATE, "-40dB", -40},
-      {P_OUTPUT, "+3", 3},        {P_RESPONSE, "2 s", 2},        {P_RESPONSE, "500 ms", 0.5}, {P_SECTIONS, "2", 2},
-      {P_MODE, "Hold", 2},        {P_MODE, "hold", 2},           {P_MODE, "1", 1},            {P_LISTEN, "sum-dry", 2},
-      {P_LISTEN, "Sum dry", 2},   {P_BYPASS, "On", 1},           {P_BYPASS, "off", 0},
-      {P_LOW, "", std::nullopt},  {P_LOW, "abc", std::nullopt},  {P_LOW, "60 dB", std::nullopt},
-      {P_GATE, "nan", std::nullopt}, {P_GATE, "inf", std::nullopt}, {P_MODE, "3", std::nullopt},
-      {P_BYPASS, "maybe", std::nullopt}, {P_SECTIONS, "2 sections", std::nullopt},
+      {P_LOW, "82", 82},
+      {P_LOW, "82 Hz", 82},
+      {P_LOW, " 82hz ", 82},
+      {P_HIGH, "6 kHz", 6000},
+      {P_HIGH, "3.75k", 3750},
+      {P_HIGH, "99999", 12000},
+      {P_GATE, "-40 dB", -40},
+      {P_GATE, "-40dB", -40},
+      {P_OUTPUT, "+3", 3},
+      {P_RESPONSE, "2 s", 2},
+      {P_RESPONSE, "500 ms", 0.5},
+      {P_SECTIONS, "2", 2},
+      {P_MODE, "Hold", 2},
+      {P_MODE, "hold", 2},
+      {P_MODE, "1", 1},
+      {P_LISTEN, "sum-dry", 2},
+      {P_LISTEN, "Sum dry", 2},
+      {P_BYPASS, "On", 1},
+      {P_BYPASS, "off", 0},
+      {P_LOW, "", std::nullopt},
+      {P_LOW, "abc", std::nullopt},
+      {P_LOW, "60 dB", std::nullopt},
+      {P_GATE, "nan", std::nullopt},
+      {P_GATE, "inf", std::nullopt},
+      {P_MODE, "3", std::nullopt},
+      {P_BYPASS, "maybe", std::nullopt},
+      {P_SECTIONS, "2 sections", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_param_text(PARAM_SPECS[c.index], c.text), c.plain) << c.text;
 }

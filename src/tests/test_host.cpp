@@ -27,8 +27,10 @@ PluginLibrary::PluginLibrary(const std::string& path) {
   }
   entry_ = static_cast<const clap_plugin_entry_t*>(dlsym(handle_, "clap_entry"));
 #endif
-  if (!entry_) error_ = "no clap_entry";
-  else if (!entry_->init(path.c_str())) error_ = "entry init failed";
+  if (!entry_)
+    error_ = "no clap_entry";
+  else if (!entry_->init(path.c_str()))
+    error_ = "entry init failed";
 }
 
 PluginLibrary::~PluginLibrary() {
@@ -125,11 +127,13 @@ const void* TestHost::get_extension_cb(const clap_host_t* host, const char* id) 
   return it == self->extensions.end() ? nullptr : it->second;
 }
 
-clap_process_status run_process(const clap_plugin_t* plugin, Block& b, std::uint32_t frames,
-                                const EventList* events, OutputEvents* out) {
+clap_process_status run_process(const clap_plugin_t* plugin, Block& b, std::uint32_t frames, const EventList* events,
+                                OutputEvents* out) {
   const std::size_t n = b.main_in.size();
-  if (b.in_place) b.main_out = b.main_in;
-  else if (b.main_out.size() != n || (n && b.main_out[0].size() < frames)) b.main_out.assign(n, std::vector<float>(frames, 0.0f));
+  if (b.in_place)
+    b.main_out = b.main_in;
+  else if (b.main_out.size() != n || (n && b.main_out[0].size() < frames))
+    b.main_out.assign(n, std::vector<float>(frames, 0.0f));
   std::vector<float*> in_ptr(n), out_ptr(n), side_ptr(b.side.size());
   for (std::size_t c = 0; c < n; ++c) {
     in_ptr[c] = b.in_place ? b.main_out[c].data() : b.main_in[c].data();

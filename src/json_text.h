@@ -26,14 +26,14 @@ float to_f32(const Number& n);
 // Reads one document left to right. Every read fails on malformed text (RFC 8259, no leading
 // byte-order mark, strings valid UTF-8 without lone surrogates) and the failure sticks: once
 // ok() is false, every later read fails too. Nesting deeper than MAX_DEPTH fails, which bounds
-// the recursion whatever the input.
+// the recursion whatever the input. [any-thread] A reader belongs to the thread that made it.
 class Reader {
  public:
   static constexpr int MAX_DEPTH = 128;
   enum class Kind { Object, Array, String, Number, Bool, Null, Invalid };
 
   explicit Reader(std::string_view text) : s_(text) {}
-  // [any-thread] What the next value is, after skipping whitespace; Invalid at the end of the text.
+  // What the next value is, after skipping whitespace; Invalid at the end of the text.
   Kind peek();
   bool read_string(std::string& out);
   bool read_number(Number& out);

@@ -46,18 +46,11 @@ void append_param_value(std::string& out, const ParamSpec& spec, double plain) {
       out += "{\"bool\":";
       out += plain > 0.5 ? "true" : "false";
       break;
-    case ParamKind::Enumeration: {
-      const auto index = static_cast<std::size_t>(plain - spec.min);
-      const std::string_view id = enum_stored_id(spec, index);
-      if (id.empty()) {
-        out += "{\"i32\":";  // an enumeration without stored ids
-        out += std::to_string(index);
-      } else {
-        out += "{\"string\":";
-        json::append_string(out, id);
-      }
+    case ParamKind::Enumeration:
+      // Both enumerations have stored ids, so none is written by index.
+      out += "{\"string\":";
+      json::append_string(out, enum_stored_id(spec, static_cast<std::size_t>(plain - spec.min)));
       break;
-    }
   }
   out += '}';
 }

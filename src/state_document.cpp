@@ -57,7 +57,7 @@ void append_param_value(std::string& out, const ParamSpec& spec, double plain) {
 
 // ---------------------------------------------------------------- parameters
 
-// One tagged value read for spec; nothing when the tag or the payload does not fit its kind.
+// One tagged value read for the parameter; nothing when the tag or the payload does not fit its kind.
 // Only malformed JSON makes the reader fail.
 std::optional<double> read_tagged(Reader& r, const ParamSpec& spec, const std::string& tag, bool& ok) {
   const Kind kind = r.peek();

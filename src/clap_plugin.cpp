@@ -5,6 +5,7 @@
 #include <clap/ext/gui.h>
 #include <clap/ext/latency.h>
 #include <clap/ext/params.h>
+#include <clap/ext/state.h>
 #include <clap/ext/thread-check.h>
 #include <clap/plugin-features.h>
 
@@ -12,9 +13,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "clap_extra.h"
 #include "plugin_instance.h"
+#include "plugin_state.h"
+#include "state_stream.h"
 
 namespace tessel {
 
@@ -320,6 +324,35 @@ void CLAP_ABI params_flush(const clap_plugin_t* p, const clap_input_events_t* in
 const clap_plugin_params_t PARAMS = {params_count,         params_get_info,      params_get_value,
                                      params_value_to_text, params_text_to_value, params_flush};
 
+// ---------------------------------------------------------------- state
+
+bool CLAP_ABI state_save(const clap_plugin_t* p, const clap_ostream_t* stream) {
+  if (!stream || !stream->write) return false;
+  const std::string document = save_state_document(*self(p)->instance.params());
+  const auto write = [](void* ctx, const void* buffer, std::uint64_t size) {
+    const auto* s = static_cast<const clap_ostream_t*>(ctx);
+    return s->write(s, buffer, size);
+  };
+  return write_state_stream(write, const_cast<clap_ostream_t*>(stream), document);
+}
+
+bool CLAP_ABI state_load(const clap_plugin_t* p, const clap_istream_t* stream) {
+  if (!stream || !stream->read) return false;
+  auto* s = self(p);
+  const auto read = [](void* ctx, void* buffer, std::uint64_t size) {
+    const auto* in = static_cast<const clap_istream_t*>(ctx);
+    return in->read(in, buffer, size);
+  };
+  const auto document = read_state_stream(read, const_cast<clap_istream_t*>(stream));
+  if (!document || !load_state_document(*s->instance.params(), *document)) return false;
+  const bool ok = s->instance.reinitialize_after_load();
+  // Automation lanes and generic editors show the loaded values.
+  if (s->host_ext.params && s->host_ext.params->rescan) s->host_ext.params->rescan(s->host, CLAP_PARAM_RESCAN_VALUES);
+  return ok;
+}
+
+const clap_plugin_state_t STATE = {state_save, state_load};
+
 // ---------------------------------------------------------------- extension lookup
 
 const void* CLAP_ABI plugin_get_extension(const clap_plugin_t*, const char* id) {
@@ -335,6 +368,7 @@ const void* CLAP_ABI plugin_get_extension(const clap_plugin_t*, const char* id) 
       {CLAP_EXT_PARAMS, &PARAMS},
       {CLAP_EXT_REMOTE_CONTROLS, &REMOTE_CONTROLS},
       {CLAP_EXT_RENDER, &RENDER},
+      {CLAP_EXT_STATE, &STATE},
       {CLAP_EXT_TAIL, &TAIL},
   };
   for (const auto& e : EXTENSIONS)

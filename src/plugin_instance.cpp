@@ -29,6 +29,13 @@ void PluginInstance::process(const AudioBuffers& io) {
   engine_->process(params_->settings(), io);
 }
 
+bool PluginInstance::reinitialize_after_load() {
+  if (last_fs_ <= 0.0f) return true;
+  if (!initialize(last_fs_)) return false;
+  reset();
+  return true;
+}
+
 bool PluginInstance::select_layout(std::uint32_t id) {
   if (id >= 2) return false;
   layout_ = id;

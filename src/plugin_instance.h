@@ -37,6 +37,11 @@ class PluginInstance {
   void deactivate();
   // [audio-thread] One piece of a host block; buffers are left alone while there is no engine.
   void process(const AudioBuffers& io);
+  // [main-thread] After a state load: once activated (even if deactivated since), initialize again
+  // with the current layout and the last sample rate, then reset, so the restored alignment is
+  // heard from the next block and the analysis starts from it. Never activated: nothing to do, the
+  // first activation reads the restored values. False when that initialize fails.
+  bool reinitialize_after_load();
 
   // [main-thread] Only while not active.
   bool select_layout(std::uint32_t id);

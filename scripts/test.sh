@@ -20,6 +20,9 @@ for preset in linux linux-asan linux-tsan windows; do
   step cmake --build --preset "$preset" -j"$jobs" || continue
   step ctest --preset "$preset" -j"$jobs"
 done
+# The saved-state loader under libFuzzer for a fixed short budget.
+step bash fuzz/run.sh 60
+
 command -v wineserver >/dev/null && wineserver -k 2>/dev/null
 
 if [ $status -eq 0 ]; then echo "all test suites passed"; else echo "some test suites FAILED"; fi

@@ -92,7 +92,7 @@ TEST_F(HostTest, InitLooksUpHostExtensions) {
 TEST_F(HostTest, ExtensionsOfferedAndRefused) {
   auto p = make();
   for (const char* id : {"clap.audio-ports", "clap.audio-ports-config", "clap.latency", "clap.params",
-                         "clap.remote-controls/2", "clap.render", "clap.tail"})
+                         "clap.remote-controls/2", "clap.render", "clap.state", "clap.tail"})
     EXPECT_NE(p->get_extension(p.get(), id), nullptr) << id;
   for (const char* id :
        {"clap.note-ports", "clap.voice-info", "clap.audio-ports ", "CLAP.PARAMS", "", "clap.thread-check"})

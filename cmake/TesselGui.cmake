@@ -71,3 +71,11 @@ target_include_directories(tessel_pugl PRIVATE "${TESSEL_PUGL_SOURCE}/src")
 # Linked into the plug-in, never exported from it.
 target_compile_definitions(tessel_pugl PUBLIC PUGL_STATIC PUGL_API= PUGL_DISABLE_DEPRECATED PRIVATE PUGL_INTERNAL)
 set_target_properties(tessel_pugl PROPERTIES C_STANDARD 99 C_EXTENSIONS OFF)
+
+# ---- stb_image_write from Debian's libstb-dev, for the tools' PNG files. Only its folder is
+# exposed, so the cross compiler never sees the build machine's /usr/include.
+set(TESSEL_STB_INCLUDE "${CMAKE_BINARY_DIR}/deps/stb-include")
+file(MAKE_DIRECTORY "${TESSEL_STB_INCLUDE}")
+file(CREATE_LINK "/usr/include/stb/stb_image_write.h" "${TESSEL_STB_INCLUDE}/stb_image_write.h" SYMBOLIC)
+add_library(stb_headers INTERFACE)
+target_include_directories(stb_headers SYSTEM INTERFACE "${TESSEL_STB_INCLUDE}")

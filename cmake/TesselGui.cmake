@@ -15,6 +15,7 @@ if(WIN32)
     "${TESSEL_IMGUI_SOURCE}/imgui_widgets.cpp"
     "${TESSEL_IMGUI_SOURCE}/backends/imgui_impl_opengl3.cpp")
   target_include_directories(tessel_imgui SYSTEM PUBLIC "${TESSEL_IMGUI_SOURCE}" "${TESSEL_IMGUI_SOURCE}/backends")
+  target_compile_options(tessel_imgui PRIVATE -w)  # third-party code: not ours to warn about
   # The system clipboard comes through user32; the IME hooks need imm32.
   target_link_libraries(tessel_imgui PUBLIC imm32 user32)
 else()

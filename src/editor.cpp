@@ -76,13 +76,13 @@ bool Editor::take_resize(EditorSize& physical) {
   return true;
 }
 
-void Editor::draw_frame(GesturePath& path) {
+void Editor::draw_frame(GesturePath& path, std::optional<ImVec2> pointer) {
   std::unique_lock lock(ui_lock_);
-  if (const auto asked = run_frame(*params_, *feed_, ui_, path)) params_->editor.set_pending_size(*asked);
+  if (const auto asked = run_frame(*params_, *feed_, ui_, path, pointer)) params_->editor.set_pending_size(*asked);
 }
 
-void Editor::draw() {
-  if (host_) draw_frame(*host_);
+void Editor::draw(std::optional<ImVec2> pointer) {
+  if (host_) draw_frame(*host_, pointer);
 }
 
 EditorUiState Editor::ui_state() const {

@@ -52,7 +52,7 @@ class Editor final : private EditorWindow::Client {
 
   // [main-thread] The frame routine on the current ImGui context (used by the window and by
   // offscreen renders): drain, read, draw, gestures; a corner drag becomes the pending size.
-  void draw_frame(GesturePath& path);
+  void draw_frame(GesturePath& path, std::optional<ImVec2> pointer = std::nullopt);
 
   // [any-thread] A copy of the state kept across openings.
   EditorUiState ui_state() const;
@@ -67,7 +67,7 @@ class Editor final : private EditorWindow::Client {
 
  private:
   bool take_resize(EditorSize& physical) override;
-  void draw() override;
+  void draw(std::optional<ImVec2> pointer) override;
 
   std::shared_ptr<PluginParams> params_;
   std::shared_ptr<EditorFeed> feed_;

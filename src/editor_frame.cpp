@@ -110,7 +110,7 @@ EditorSize corner_size(ImVec2 pointer) {
   return {saturate_round(w), saturate_round(h)};
 }
 
-std::optional<EditorSize> resize_corner() {
+std::optional<EditorSize> resize_corner(std::optional<ImVec2> pointer) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   const float s = ui::RESIZE_CORNER;
   const ImVec2 max(window->Pos.x + window->Size.x, window->Pos.y + window->Size.y);
@@ -131,12 +131,14 @@ std::optional<EditorSize> resize_corner() {
   }
   ImGui::SetCursorScreenPos(saved);
   const ImGuiIO& io = ImGui::GetIO();
-  if (!active || !ImGui::IsMousePosValid(&io.MousePos)) return std::nullopt;
-  return corner_size(ImVec2(io.MousePos.x - window->Pos.x, io.MousePos.y - window->Pos.y));
+  if (!active) return std::nullopt;
+  const ImVec2 p = pointer ? *pointer : io.MousePos;
+  if (!ImGui::IsMousePosValid(&p)) return std::nullopt;
+  return corner_size(ImVec2(p.x - window->Pos.x, p.y - window->Pos.y));
 }
 
 std::optional<EditorSize> run_frame(const PluginParams& params, EditorFeed& feed, EditorUiState& state,
-                                    GesturePath& path) {
+                                    GesturePath& path, std::optional<ImVec2> pointer) {
   drain_feed(feed, state);
   const ControlValues current = read_controls(params);
   ControlValues edited = current;
@@ -154,7 +156,7 @@ std::optional<EditorSize> run_frame(const PluginParams& params, EditorFeed& feed
   std::optional<EditorSize> asked;
   if (ImGui::Begin("##tessel-editor", nullptr, FLAGS)) {
     layout(edited, state);
-    asked = resize_corner();
+    asked = resize_corner(pointer);
   }
   ImGui::End();
   ImGui::PopStyleVar(3);

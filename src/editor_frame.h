@@ -47,12 +47,13 @@ void send_gestures(bool held, const ControlValues& edited, const ControlValues& 
 EditorSize corner_size(ImVec2 pointer);
 
 // [main-thread] The 12 × 12 corner at the bottom-right of the current window: senses drags and
-// paints its mark. The size asked for while it is dragged.
-std::optional<EditorSize> resize_corner();
+// paints its mark. The size asked for while it is dragged. `pointer` is the pointer in points as
+// the window reported it (ImGui keeps only whole points); without it ImGui's position serves.
+std::optional<EditorSize> resize_corner(std::optional<ImVec2> pointer = std::nullopt);
 
 // [main-thread] The whole frame routine inside an ImGui frame (between NewFrame and Render):
 // drain, read, draw, resize corner, gestures. Returns a size the corner asks for.
 std::optional<EditorSize> run_frame(const PluginParams& params, EditorFeed& feed, EditorUiState& state,
-                                    GesturePath& path);
+                                    GesturePath& path, std::optional<ImVec2> pointer = std::nullopt);
 
 }  // namespace tessel

@@ -2,8 +2,11 @@
 // window, its input handed to ImGui, its frames drawn by EditorGui.
 #pragma once
 
+#include <imgui.h>
+
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "plugin_params.h"
@@ -18,8 +21,9 @@ class EditorWindow {
     virtual ~Client() = default;
     // [main-thread] Before each drawn frame: a size to apply first (physical pixels), if any.
     virtual bool take_resize(EditorSize& physical) = 0;
-    // [main-thread] The frame's content, inside an ImGui frame.
-    virtual void draw() = 0;
+    // [main-thread] The frame's content, inside an ImGui frame; `pointer` is the last pointer
+    // position the window saw, in points, unrounded.
+    virtual void draw(std::optional<ImVec2> pointer) = 0;
   };
 
   // [main-thread] A visible child of `parent` (an X11 window id or an HWND) of size_px physical

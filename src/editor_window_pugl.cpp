@@ -216,7 +216,7 @@ class PuglEditorWindow final : public EditorWindow {
   void draw() {
     const int w = static_cast<int>(size_px_.width), h = static_cast<int>(size_px_.height);
     gui_.frame(
-        w, h, puglGetTime(world_), [this] { client_.draw(); }, keep_pixels_ ? &pixels_ : nullptr);
+        w, h, puglGetTime(world_), [this] { client_.draw(pointer_); }, keep_pixels_ ? &pixels_ : nullptr);
     if (keep_pixels_) pixels_size_ = size_px_;
   }
 
@@ -258,11 +258,13 @@ class PuglEditorWindow final : public EditorWindow {
     switch (e.type) {
       case PUGL_MOTION:
         io.MousePos = point(e.motion.x, e.motion.y);
+        pointer_ = io.MousePos;
         set_mods(io, e.motion.state);
         break;
       case PUGL_BUTTON_PRESS:
       case PUGL_BUTTON_RELEASE:
         io.MousePos = point(e.button.x, e.button.y);
+        pointer_ = io.MousePos;
         set_mods(io, e.button.state);
         if (e.button.button < 5) io.MouseDown[e.button.button] = e.type == PUGL_BUTTON_PRESS;
         // The child window takes the keyboard when clicked, so the knobs get their arrow keys.
@@ -273,7 +275,10 @@ class PuglEditorWindow final : public EditorWindow {
         io.MouseWheelH += static_cast<float>(e.scroll.dx);
         break;
       case PUGL_POINTER_OUT:
-        if (!ImGui::IsAnyMouseDown()) io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+        if (!ImGui::IsAnyMouseDown()) {
+          io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+          pointer_.reset();
+        }
         break;
       case PUGL_KEY_PRESS:
       case PUGL_KEY_RELEASE: {
@@ -305,6 +310,7 @@ class PuglEditorWindow final : public EditorWindow {
   bool keep_pixels_ = false;
   std::vector<std::uint8_t> pixels_;
   EditorSize pixels_size_{};
+  std::optional<ImVec2> pointer_;
 };
 
 }  // namespace

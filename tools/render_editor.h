@@ -13,7 +13,7 @@ namespace tessel::tools {
 struct Image {
   int width = 0;
   int height = 0;
-  std::vector<std::uint8_t> rgba;  // rows from the top
+  std::vector<std::uint8_t> rgba;        // rows from the top
   std::uint32_t at(int x, int y) const;  // 0xRRGGBBAA
 };
 

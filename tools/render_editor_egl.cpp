@@ -41,10 +41,22 @@ struct EglContext {
       error = "EGL has no desktop OpenGL";
       return false;
     }
-    const EGLint config_attrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                   EGL_RED_SIZE,     8,               EGL_GREEN_SIZE,      8,
-                                   EGL_BLUE_SIZE,    8,               EGL_ALPHA_SIZE,      8,
-                                   EGL_DEPTH_SIZE,   24,              EGL_STENCIL_SIZE,    8,
+    const EGLint config_attrs[] = {EGL_SURFACE_TYPE,
+                                   EGL_PBUFFER_BIT,
+                                   EGL_RENDERABLE_TYPE,
+                                   EGL_OPENGL_BIT,
+                                   EGL_RED_SIZE,
+                                   8,
+                                   EGL_GREEN_SIZE,
+                                   8,
+                                   EGL_BLUE_SIZE,
+                                   8,
+                                   EGL_ALPHA_SIZE,
+                                   8,
+                                   EGL_DEPTH_SIZE,
+                                   24,
+                                   EGL_STENCIL_SIZE,
+                                   8,
                                    EGL_NONE};
     EGLConfig config = nullptr;
     EGLint n = 0;
@@ -54,16 +66,11 @@ struct EglContext {
     }
     const EGLint surface_attrs[] = {EGL_WIDTH, w, EGL_HEIGHT, h, EGL_NONE};
     surface = eglCreatePbufferSurface(display, config, surface_attrs);
-    const EGLint context_attrs[] = {EGL_CONTEXT_MAJOR_VERSION,
-                                    3,
-                                    EGL_CONTEXT_MINOR_VERSION,
-                                    2,
-                                    EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                                    EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                                    EGL_NONE};
+    const EGLint context_attrs[] = {
+        EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 2, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     context = eglCreateContext(display, config, EGL_NO_CONTEXT, context_attrs);
-    if (surface == EGL_NO_SURFACE || context == EGL_NO_CONTEXT ||
-        !eglMakeCurrent(display, surface, surface, context)) {
+    if (surface == EGL_NO_SURFACE || context == EGL_NO_CONTEXT || !eglMakeCurrent(display, surface, surface, context)) {
       error = "no OpenGL 3.2 core context";
       return false;
     }
@@ -74,6 +81,7 @@ struct EglContext {
 }  // namespace
 
 bool render_editor(Editor& editor, const RenderRequest& r, Image& out, std::string& error) {
+  editor.params()->editor.set_size(r.size);
   const EditorSize px = Editor::scale_size(r.size, r.scale);
   EglContext egl;
   if (!egl.open(static_cast<int>(px.width), static_cast<int>(px.height), error)) return false;
@@ -88,8 +96,7 @@ bool render_editor(Editor& editor, const RenderRequest& r, Image& out, std::stri
   out.height = static_cast<int>(px.height);
   for (int i = 0; i < r.frames; ++i)
     gui.frame(
-        out.width, out.height, i / 60.0, [&] { editor.draw_frame(gestures); },
-        i + 1 == r.frames ? &out.rgba : nullptr);
+        out.width, out.height, i / 60.0, [&] { editor.draw_frame(gestures); }, i + 1 == r.frames ? &out.rgba : nullptr);
   gui.destroy();
   if (out.rgba.empty()) {
     error = "reading the pixels failed";

@@ -31,12 +31,11 @@ void CardFrame::finish() {
   outer_ = ImRect(origin_, ImVec2(origin_.x + size_.width + 2 * INSET, origin_.y + h + 2 * INSET));
   splitter_.SetCurrentChannel(draw_, 0);
   ui::vertical_gradient(*draw_, outer_.Min, outer_.Max, ui::CARD_TOP, ui::SURFACE);
-  draw_->AddRect(ImVec2(outer_.Min.x + 0.5f, outer_.Min.y + 0.5f), ImVec2(outer_.Max.x - 0.5f, outer_.Max.y - 0.5f),
-                 ui::LINE, 0.0f, 0, CARD_BORDER);
+  ui::stroke_inside(*draw_, outer_.Min, outer_.Max, ui::LINE, CARD_BORDER);
   splitter_.Merge(draw_);
-  // Centred in the pixel row just below the border.
-  draw_->AddLine(ImVec2(outer_.Min.x + 1.0f, outer_.Min.y + 1.5f), ImVec2(outer_.Max.x - 1.0f, outer_.Min.y + 1.5f),
-                 CARD_HIGHLIGHT, 1.0f);
+  // The row just below the border, from min x + 1 to max x − 1.
+  draw_->AddRectFilled(ImVec2(outer_.Min.x + 1.0f, outer_.Min.y + 1.0f),
+                       ImVec2(outer_.Max.x - 1.0f, outer_.Min.y + 2.0f), CARD_HIGHLIGHT);
   ImGui::SetCursorScreenPos(origin_);
   ImGui::Dummy(outer_.GetSize());
 }

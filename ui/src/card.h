@@ -8,7 +8,8 @@ namespace tessel {
 
 inline constexpr float CARD_MARGIN = 14.0f;
 inline constexpr float CARD_BORDER = 1.0f;
-inline constexpr ImU32 CARD_HIGHLIGHT = IM_COL32(16, 16, 16, 16);  // white at 16/255, premultiplied
+// White at 16/255 (16 in each channel premultiplied; ImGui blends straight alpha).
+inline constexpr ImU32 CARD_HIGHLIGHT = IM_COL32(255, 255, 255, 16);
 
 // The content's size: a fixed width, and a height the content may exceed.
 struct CardContent {

@@ -30,8 +30,8 @@ bool any_pointer_down() {
 void separator() {
   const ImVec2 p = ImGui::GetCursorScreenPos();
   const float w = ImGui::GetContentRegionAvail().x;
-  const float y = IM_FLOOR(p.y + SEPARATOR_SPACING * 0.5f) + 0.5f;
-  ImGui::GetWindowDrawList()->AddLine(ImVec2(p.x, y), ImVec2(p.x + w, y), ui::LINE, 1.0f);
+  const float y = IM_FLOOR(p.y + SEPARATOR_SPACING * 0.5f);
+  ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(p.x, y), ImVec2(p.x + w, y + 1.0f), ui::LINE);
   ImGui::Dummy(ImVec2(w, SEPARATOR_SPACING));
 }
 

@@ -5,9 +5,11 @@
 #if defined(_WIN32)
 #define TESSEL_RODATA ".section .rdata,\"dr\"\n"
 #define TESSEL_HIDE(sym) ""
+#define TESSEL_BACK ".text\n"  // COFF has no .previous; nothing precedes this in the file
 #else
 #define TESSEL_RODATA ".section .rodata\n"
 #define TESSEL_HIDE(sym) ".hidden " sym "\n"
+#define TESSEL_BACK ".previous\n"
 #endif
 
 #define TESSEL_EMBED(sym, path)                                  \
@@ -19,7 +21,7 @@
           "\"\n"                                                 \
           ".globl " sym "_end\n" TESSEL_HIDE(sym "_end") sym     \
           "_end:\n"                                              \
-          ".byte 0\n.previous\n")
+          ".byte 0\n" TESSEL_BACK)
 
 TESSEL_EMBED("tessel_font_regular", TESSEL_FONT_REGULAR_PATH);
 TESSEL_EMBED("tessel_font_medium", TESSEL_FONT_MEDIUM_PATH);

@@ -57,6 +57,13 @@ void gradient_disc(ImDrawList& draw, ImVec2 c, float r, ImU32 top, ImU32 bottom)
   }
 }
 
+void stroke_inside(ImDrawList& draw, ImVec2 min, ImVec2 max, ImU32 colour, float w) {
+  draw.AddRectFilled(min, ImVec2(max.x, min.y + w), colour);
+  draw.AddRectFilled(ImVec2(min.x, max.y - w), max, colour);
+  draw.AddRectFilled(ImVec2(min.x, min.y + w), ImVec2(min.x + w, max.y - w), colour);
+  draw.AddRectFilled(ImVec2(max.x - w, min.y + w), ImVec2(max.x, max.y - w), colour);
+}
+
 void paint_backdrop() {
   ImGuiWindow* w = ImGui::GetCurrentContext() ? ImGui::GetCurrentWindowRead() : nullptr;
   if (!w) return;

@@ -17,6 +17,10 @@ void gradient_disc(ImDrawList& draw, ImVec2 centre, float radius, ImU32 top, ImU
 // [any-thread] The disc's colour at height u (0 top, 1 bottom): each channel rounded, alpha 255.
 ImU32 disc_colour(ImU32 top, ImU32 bottom, float u);
 
+// [main-thread] A rectangle's outline `width` points wide drawn inside its edge as four filled
+// strips, so that a 1-point line on whole points covers whole pixels without blur.
+void stroke_inside(ImDrawList& draw, ImVec2 min, ImVec2 max, ImU32 colour, float width);
+
 // [main-thread] PANEL_TOP to PANEL over the whole of the current window, under its content.
 void paint_backdrop();
 

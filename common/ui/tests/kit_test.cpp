@@ -115,8 +115,8 @@ TEST(LevelMeter, TextAndFill) {
     float fraction;
   };
   for (const Case& c : {Case{-60.0f, "\xE2\x88\x92\xE2\x88\x9E", 0.0f}, Case{-120.0f, "\xE2\x88\x92\xE2\x88\x9E", 0.0f},
-                        Case{-30.0f, "-30.0 dB", 0.5f}, Case{3.0f, "3.0 dB", 1.0f}, Case{-12.34f, "-12.3 dB", 0.7943333f},
-                        Case{NAN, "\xE2\x88\x92\xE2\x88\x9E", 0.0f}}) {
+                        Case{-30.0f, "-30.0 dB", 0.5f}, Case{3.0f, "3.0 dB", 1.0f},
+                        Case{-12.34f, "-12.3 dB", 0.7943333f}, Case{NAN, "\xE2\x88\x92\xE2\x88\x9E", 0.0f}}) {
     EXPECT_EQ(level_text(c.db), c.text) << c.db;
     EXPECT_NEAR(level_fraction(c.db), c.fraction, 1e-6f) << c.db;
   }
@@ -189,7 +189,8 @@ TEST(ViewSelector, HoverShowsTheHelpTextInATooltip) {
   bool shown = false;
   for (int i = 0; i < 60 && !shown; ++i) {
     gui.frame([&] { view_selector(view); });
-    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) shown |= w->Active && (w->Flags & ImGuiWindowFlags_Tooltip);
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+      shown |= w->Active && (w->Flags & ImGuiWindowFlags_Tooltip);
   }
   EXPECT_TRUE(shown);
 }

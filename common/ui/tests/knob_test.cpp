@@ -1,4 +1,6 @@
 // The knob driven by simulated pointer and keys, and its drawing read back from the draw list.
+#include "knob.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "headless_gui.h"
-#include "knob.h"
 #include "paint.h"
 #include "palette.h"
 
@@ -185,7 +186,8 @@ TEST(KnobDrawing, GeometryAndColoursOfA58PointKnob) {
     EXPECT_NEAR(p.r, g.shadow_radius, 0.6f);
   // Body and cap: fan meshes coloured by height, rim vertex 0 at the right, vertex 12 at the bottom.
   EXPECT_TRUE(has_vertex(dl, CENTRE, disc_colour(BORDER_HOVER, KNOB_BODY_BOTTOM, 0.5f)));
-  EXPECT_TRUE(has_vertex(dl, ImVec2(CENTRE.x + g.body_radius, CENTRE.y), disc_colour(BORDER_HOVER, KNOB_BODY_BOTTOM, 0.5f)));
+  EXPECT_TRUE(
+      has_vertex(dl, ImVec2(CENTRE.x + g.body_radius, CENTRE.y), disc_colour(BORDER_HOVER, KNOB_BODY_BOTTOM, 0.5f)));
   EXPECT_TRUE(has_vertex(dl, ImVec2(CENTRE.x, CENTRE.y + g.body_radius), KNOB_BODY_BOTTOM));
   EXPECT_TRUE(has_vertex(dl, ImVec2(CENTRE.x, CENTRE.y - g.cap_radius), KNOB_CAP_TOP));
   EXPECT_TRUE(has_vertex(dl, ImVec2(CENTRE.x, CENTRE.y + g.cap_radius), KNOB_CAP_BOTTOM));

@@ -21,6 +21,12 @@ bool gl_version_at_least(int major, int minor) {
   return ma > major || (ma == major && mi >= minor);
 }
 
+bool gl_core_profile() {
+  GLint mask = 0;
+  glGetIntegerv(0x9126, &mask);  // GL_CONTEXT_PROFILE_MASK
+  return (mask & 0x1) != 0;      // GL_CONTEXT_CORE_PROFILE_BIT
+}
+
 void gl_begin_frame(int width_px, int height_px, std::uint32_t c) {
   glViewport(0, 0, width_px, height_px);
   glClearColor(static_cast<float>(c & 0xFF) / 255.0f, static_cast<float>((c >> 8) & 0xFF) / 255.0f,

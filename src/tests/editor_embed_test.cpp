@@ -49,7 +49,11 @@ class HostWindow {
     hwnd_ = CreateWindowExA(0, wc.lpszClassName, "host", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr,
                             wc.hInstance, nullptr);
 #else
-    display_ = XOpenDisplay(nullptr);
+    // The server may still be dropping the previous test's connections.
+    for (int i = 0; i < 20 && !display_; ++i) {
+      display_ = XOpenDisplay(nullptr);
+      if (!display_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     if (!display_) return;
     window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, static_cast<unsigned>(w),
                                   static_cast<unsigned>(h), 0, 0, 0);
@@ -313,7 +317,7 @@ TEST(EditorEmbedding, OpenDrawResizeCloseReopenAndDestroyWhileOpen) {
   EXPECT_EQ(h.timer_period, 15u);
   EXPECT_GE(h.registered_fd, 0);
 #endif
-  h.run(150);
+  h.run(200);
   const std::uintptr_t child = window.child();
   ASSERT_NE(child, 0u);
   int cw = 0, ch = 0;
@@ -371,14 +375,15 @@ TEST(EditorEmbedding, ARefusedResizeIsDropped) {
   const clap_window_t parent = window.clap();
   ASSERT_TRUE(gui->create(p.get(), API, false));
   ASSERT_TRUE(gui->set_parent(p.get(), &parent));
-  h.run(100);
+  h.run(200);
   const std::uintptr_t child = window.child();
+  ASSERT_NE(child, 0u);
   window.mouse(child, 1, 1034, 644);
-  h.run(40);
+  h.run(60);
   window.mouse(child, 0, 1034, 644);
-  h.run(40);
+  h.run(60);
   window.mouse(child, 1, 1000, 700);
-  h.run(80);
+  h.run(120);
   window.mouse(child, 2, 1000, 700);
   h.run(60);
   ASSERT_FALSE(h.resize_requests.empty());

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "clap_extra.h"
+#include "clap_gui.h"
 #include "plugin_instance.h"
 #include "plugin_state.h"
 #include "state_stream.h"
@@ -53,10 +54,12 @@ struct HostExtensions {
 };
 
 struct ClapPlugin {
+  explicit ClapPlugin(const clap_host_t* h) : host(h), glue(h, instance.params(), nullptr) {}
   clap_plugin_t plugin{};
   const clap_host_t* host = nullptr;
   HostExtensions host_ext;
   PluginInstance instance;
+  EditorGlue glue;  // the editor, its clap.gui calls and its outgoing parameter events
   bool active = false;
   std::uint32_t reported_latency = 0;
 };
@@ -101,6 +104,7 @@ bool CLAP_ABI plugin_init(const clap_plugin_t* p) {
   s->host_ext.params = host_extension<clap_host_params_t>(s->host, CLAP_EXT_PARAMS);
   s->host_ext.voice_info = host_extension<clap_host_voice_info_t>(s->host, CLAP_EXT_VOICE_INFO);
   s->host_ext.thread_check = host_extension<clap_host_thread_check_t>(s->host, CLAP_EXT_THREAD_CHECK);
+  s->glue.init();
   return true;
 }
 
@@ -170,6 +174,7 @@ clap_process_status CLAP_ABI plugin_process(const clap_plugin_t* p, const clap_p
   auto& params = *s->instance.params();
   const bool has_audio = proc->audio_outputs_count > 0 && proc->audio_outputs;
   const std::uint32_t frames = proc->frames_count;
+  s->glue.send_events(proc->out_events, params);
   const clap_input_events_t* in = proc->in_events;
   const std::uint32_t n_events = (in && in->size && in->get) ? in->size(in) : 0;
   std::uint32_t piece_start = 0;
@@ -317,8 +322,9 @@ bool CLAP_ABI params_text_to_value(const clap_plugin_t*, clap_id id, const char*
   return true;
 }
 
-void CLAP_ABI params_flush(const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t*) {
+void CLAP_ABI params_flush(const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out) {
   apply_all_events(*self(p)->instance.params(), in);
+  self(p)->glue.send_events(out, *self(p)->instance.params());
 }
 
 const clap_plugin_params_t PARAMS = {params_count,         params_get_info,      params_get_value,
@@ -355,7 +361,7 @@ const clap_plugin_state_t STATE = {state_save, state_load};
 
 // ---------------------------------------------------------------- extension lookup
 
-const void* CLAP_ABI plugin_get_extension(const clap_plugin_t*, const char* id) {
+const void* CLAP_ABI plugin_get_extension(const clap_plugin_t* p, const char* id) {
   if (!id) return nullptr;
   struct Entry {
     const char* id;
@@ -373,16 +379,17 @@ const void* CLAP_ABI plugin_get_extension(const clap_plugin_t*, const char* id) 
   };
   for (const auto& e : EXTENSIONS)
     if (std::strcmp(id, e.id) == 0) return e.ext;
-  return nullptr;
+  return editor_extension(p, id);
 }
 
 void CLAP_ABI plugin_on_main_thread(const clap_plugin_t*) {}
 
 }  // namespace
 
+EditorGlue& editor_glue(const clap_plugin_t* p) { return self(p)->glue; }
+
 const clap_plugin_t* create_clap_plugin(const clap_host_t* host) {
-  auto* s = new ClapPlugin;
-  s->host = host;
+  auto* s = new ClapPlugin(host);
   s->plugin.desc = &DESCRIPTOR;
   s->plugin.plugin_data = s;
   s->plugin.init = plugin_init;

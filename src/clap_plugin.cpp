@@ -131,7 +131,8 @@ void CLAP_ABI plugin_reset(const clap_plugin_t* p) { self(p)->instance.reset(); 
 
 // [audio-thread] One piece [start, end) of the host block.
 void process_piece(PluginInstance& inst, const clap_process_t* proc, std::uint32_t start, std::uint32_t end) {
-  if (end <= start || !inst.has_engine()) return;  // no engine: buffers stay as they are
+  // A piece of no frames still goes through: the settings are read at every process call.
+  if (end < start || !inst.has_engine()) return;  // no engine: buffers stay as they are
   const clap_audio_buffer_t& out = proc->audio_outputs[0];
   const clap_audio_buffer_t* in = proc->audio_inputs_count > 0 ? &proc->audio_inputs[0] : nullptr;
   const std::uint32_t n = std::min<std::uint32_t>(out.channel_count, 2);
@@ -345,6 +346,8 @@ const void* CLAP_ABI plugin_get_extension(const clap_plugin_t*, const char* id) 
 void CLAP_ABI plugin_on_main_thread(const clap_plugin_t*) {}
 
 }  // namespace
+
+PluginInstance& instance_of(const clap_plugin_t* plugin) { return self(plugin)->instance; }
 
 const clap_plugin_t* create_clap_plugin(const clap_host_t* host) {
   auto* s = new ClapPlugin;

@@ -1,0 +1,46 @@
+// The analysis worker's loop, free of any thread: whoever runs it (the "tessel-analysis" thread of
+// the plug-in, or an offline tool on its own thread) owns the SpectralAnalyzer.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+#include "analysis_channels.h"
+#include "analyzer.h"
+#include "stop_flag.h"
+
+namespace tessel {
+
+// Where the worker keeps each accepted fit for the saved state (the alignment slot).
+using FitStore = std::function<void(const Fit&)>;
+
+inline constexpr std::chrono::milliseconds WORKER_IDLE_SLEEP{5};
+
+class AnalysisWorker {
+ public:
+  // [worker] Builds the analyzer from the sample rate and the initial fit.
+  AnalysisWorker(float sample_rate, const Fit& initial_fit, std::shared_ptr<AnalysisChannels> channels,
+                 FitStore store_fit, std::shared_ptr<ReportQueue> reports);
+
+  // [worker] One burst: applies every waiting settings record, then handles blocks while there are
+  // any and stop (when given) is clear. Returns the number of blocks handled; 0 means the block
+  // queue was empty.
+  std::size_t run_burst(const StopFlag* stop = nullptr);
+
+  // [worker] Bursts until stop is set, sleeping 5 ms whenever no block is waiting.
+  void run(StopFlag& stop);
+
+  const SpectralAnalyzer& analyzer() const { return analyzer_; }
+
+ private:
+  void handle(const AudioBlock& block);
+
+  SpectralAnalyzer analyzer_;
+  std::shared_ptr<AnalysisChannels> channels_;
+  FitStore store_fit_;
+  std::shared_ptr<ReportQueue> reports_;
+};
+
+}  // namespace tessel

@@ -144,7 +144,10 @@ void Engine::process(const Settings& s, const AudioBuffers& io, MeterState& mete
       }
     }
 
-    gain_ += (gain_target_ - gain_) * gain_coefficient_;
+    // In 32-bit the one-pole stalls some 480 ulps short of its target, once a step rounds away to
+    // nothing; from there the gain takes the target itself.
+    const float next_gain = gain_ + (gain_target_ - gain_) * gain_coefficient_;
+    gain_ = next_gain == gain_ ? gain_target_ : next_gain;
 
     if (!bypass) {
       float o0, o1;

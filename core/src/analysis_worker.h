@@ -1,5 +1,7 @@
-// The analysis worker's loop, free of any thread: whoever runs it (the "tessel-analysis" thread of
-// the plug-in, or an offline tool on its own thread) owns the SpectralAnalyzer.
+// The analysis worker's loop, free of any thread: whoever runs it owns the SpectralAnalyzer. The
+// plug-in runs it on the "tessel-analysis" thread; an offline tool may instead call run_burst on
+// its own thread after every 64 blocks or fewer it processes, which keeps the block queue from
+// overflowing and makes the run repeatable, or run it on a thread and wait for worker_caught_up.
 #pragma once
 
 #include <chrono>

@@ -91,7 +91,8 @@ class BoundedQueue {
   // queue is full. Tries a bounded number of times instead of spinning: when another thread is
   // paused in the middle of its own push or pop on this queue, a cell can look full to pushes and
   // empty to pops at once, and waiting for that thread is not allowed on the audio thread. Only
-  // then is the new element dropped (stored is false). Never allocates, never blocks.
+  // then, or when other producers refill every freed cell 64 times in a row, is the new element
+  // dropped (stored is false). Never allocates, never blocks.
   ForcePush force_push(const T& value) {
     ForcePush result;
     for (int attempt = 0; attempt < FORCE_PUSH_ATTEMPTS; ++attempt) {

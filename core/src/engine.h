@@ -40,7 +40,8 @@ class Engine {
   // [main-thread] Build for fs and the main input's channel count, with new AnalysisChannels.
   static EngineBuild build(float fs, std::uint32_t channels);
 
-  // [audio-thread] nullptr when accepted, else the validation text; a rejected record changes
+  // [audio-thread, and initialize under the plug-in lock] nullptr when accepted, else the
+  // validation text; a rejected record changes
   // nothing. Sets the gain target (the first accepted settings also jump the gain there) and
   // sends the record to the worker when it differs from the last one sent. Never allocates.
   const char* apply_settings(const Settings& s);

@@ -33,8 +33,8 @@ tessel::Fit four_sections(bool flip) {
 
 void per_frame(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * FRAMES));
-  state.counters["ns_per_frame"] = benchmark::Counter(
-      static_cast<double>(FRAMES) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_frame"] = benchmark::Counter(
+      static_cast<double>(FRAMES), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_EngineCopyBaseline(benchmark::State& state) {

@@ -5,7 +5,7 @@ file=$1 kind=$2
 fail() { echo "FAIL: $*"; exit 1; }
 if [ "$kind" = windows ]; then
   dump=$(x86_64-w64-mingw32-objdump -p "$file")
-  exports=$(awk '/\[Ordinal\/Name Pointer\] Table/{on=1; next} on && /^\s*\[/{print $NF} on && !/^\s*\[/{on=0}' <<<"$dump")
+  exports=$(awk '/\[Ordinal\/Name Pointer\] Table/{on=1; next} on && /^[[:space:]]*\[/{print $NF} on && !/^[[:space:]]*\[/{on=0}' <<<"$dump")
   [ "$exports" = clap_entry ] || fail "exports: '$exports'"
   imports=$(grep -i 'DLL Name:' <<<"$dump" | awk '{print tolower($3)}' | sort -u)
   allowed='^(kernel32|user32|gdi32|opengl32|advapi32|shell32|ole32|oleaut32|msvcrt|ucrtbase|ws2_32|imm32|dwmapi|winmm|comdlg32|shlwapi|uxtheme|api-ms-win-.*)\.dll$'

@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #if defined(_WIN32)
-#include <tlhelp32.h>
 #include <windows.h>
+// tlhelp32.h needs the types of windows.h first.
+#include <tlhelp32.h>
 #else
 #include <dirent.h>
 

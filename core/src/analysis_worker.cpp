@@ -1,8 +1,18 @@
 #include "analysis_worker.h"
 
+#include <thread>
 #include <utility>
 
 namespace tessel {
+
+bool wait_until_caught_up(const AnalysisChannels& channels, std::chrono::milliseconds timeout) {
+  const auto give_up = std::chrono::steady_clock::now() + timeout;
+  while (!worker_caught_up(channels)) {
+    if (std::chrono::steady_clock::now() >= give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 AnalysisWorker::AnalysisWorker(float sample_rate, const Fit& initial_fit, std::shared_ptr<AnalysisChannels> channels,
                                FitStore store_fit, std::shared_ptr<ReportQueue> reports)

@@ -20,6 +20,10 @@ using FitStore = std::function<void(const Fit&)>;
 
 inline constexpr std::chrono::milliseconds WORKER_IDLE_SLEEP{5};
 
+// [main-thread, never the audio thread] Sleeps in 1 ms steps until the worker has handled every
+// block sent so far (worker_caught_up); false if that takes longer than timeout.
+bool wait_until_caught_up(const AnalysisChannels& channels, std::chrono::milliseconds timeout);
+
 class AnalysisWorker {
  public:
   // [worker] Builds the analyzer from the sample rate and the initial fit.

@@ -5,6 +5,9 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
+
+#include "engine.h"
 
 using namespace tessel;
 
@@ -84,10 +87,7 @@ TEST(AnalysisWorker, RunsOnAThreadUntilStopped) {
   for (int round = 0; round < 20; ++round) {
     for (int i = 0; i < 40; ++i) sent += send_block(*rig.channels, AudioBlock{}) ? 1 : 0;
     rig.channels->settings.force_push(with_mode(round % 2 ? Mode::Learn : Mode::Follow));
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!worker_caught_up(*rig.channels) && std::chrono::steady_clock::now() < give_up)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(worker_caught_up(*rig.channels));
+    ASSERT_TRUE(wait_until_caught_up(*rig.channels, std::chrono::seconds(20)));
   }
   EXPECT_EQ(rig.channels->blocks_handled.load() + rig.channels->skipped_blocks.load(), 800u);
   EXPECT_EQ(rig.channels->blocks_handled.load(), sent);
@@ -96,4 +96,27 @@ TEST(AnalysisWorker, RunsOnAThreadUntilStopped) {
   stop.request();
   thread.join();
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+}
+
+// An offline run on one thread: process the host's blocks, let the worker catch up after each,
+// and nothing is ever skipped; the engine's settings reach the analyzer the same way.
+TEST(AnalysisWorker, OfflineRunWithTheEngine) {
+  auto engine = Engine::build(48000, 2).engine;
+  auto reports = std::make_shared<ReportQueue>(REPORT_QUEUE_CAPACITY);
+  AnalysisWorker worker(48000, Fit{}, engine->analysis_channels(), nullptr, reports);
+  MeterState meter;
+  MeterQueue meters(METER_QUEUE_CAPACITY);
+  Settings s = with_mode(Mode::Learn);
+  std::vector<float> l(4096, 0.1f), r(4096, -0.1f);
+  float* main[2] = {l.data(), r.data()};
+  const AudioBuffers io{main, 2, nullptr, 0, 0, 4096};
+  for (int call = 0; call < 12; ++call) {  // 49152 frames, 192 blocks
+    engine->process(s, io, meter, meters);
+    worker.run_burst();
+    ASSERT_TRUE(worker_caught_up(*engine->analysis_channels()));
+  }
+  EXPECT_EQ(engine->analysis_channels()->skipped_blocks.load(), 0u);
+  EXPECT_EQ(engine->analysis_channels()->blocks_handled.load(), 192u);
+  EXPECT_EQ(worker.analyzer().settings(), s);
+  EXPECT_EQ(worker.analyzer().analyses(), 4u);  // after blocks 47, 94, 141 and 188
 }

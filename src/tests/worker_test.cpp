@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis_thread.h"
+#include "analysis_worker.h"
 #include "clap_plugin.h"
 #include "plugin_instance.h"
 #include "test_host.h"
@@ -77,9 +78,7 @@ TEST(Worker, StartAndStopDirectly) {
   auto worker = start_worker(48000, Fit{}, channels, params, reports);
   ASSERT_TRUE(worker);
   for (int i = 0; i < 30; ++i) send_block(*channels, AudioBlock{});
-  for (int i = 0; i < 2000 && !worker_caught_up(*channels); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_TRUE(worker_caught_up(*channels));
+  EXPECT_TRUE(wait_until_caught_up(*channels, std::chrono::seconds(20)));
   stop_worker(*worker);
   EXPECT_FALSE(worker->thread.joinable());
   stop_worker(*worker);  // a second stop is harmless

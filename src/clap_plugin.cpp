@@ -17,6 +17,7 @@
 
 #include "clap_extra.h"
 #include "clap_gui.h"
+#include "editor_feed.h"
 #include "plugin_instance.h"
 #include "plugin_state.h"
 #include "state_stream.h"
@@ -54,7 +55,9 @@ struct HostExtensions {
 };
 
 struct ClapPlugin {
-  explicit ClapPlugin(const clap_host_t* h) : host(h), glue(h, instance.params(), nullptr) {}
+  explicit ClapPlugin(const clap_host_t* h)
+      : host(h),
+        glue(h, instance.params(), std::make_shared<QueueFeed>(instance.meter_queue(), instance.report_queue())) {}
   clap_plugin_t plugin{};
   const clap_host_t* host = nullptr;
   HostExtensions host_ext;
@@ -139,7 +142,8 @@ void CLAP_ABI plugin_reset(const clap_plugin_t* p) { self(p)->instance.reset(); 
 
 // [audio-thread] One piece [start, end) of the host block.
 void process_piece(PluginInstance& inst, const clap_process_t* proc, std::uint32_t start, std::uint32_t end) {
-  if (end <= start || !inst.has_engine()) return;  // no engine: buffers stay as they are
+  // A piece of no frames still goes through: the settings are read at every process call.
+  if (end < start || !inst.has_engine()) return;  // no engine: buffers stay as they are
   const clap_audio_buffer_t& out = proc->audio_outputs[0];
   const clap_audio_buffer_t* in = proc->audio_inputs_count > 0 ? &proc->audio_inputs[0] : nullptr;
   const std::uint32_t n = std::min<std::uint32_t>(out.channel_count, 2);
@@ -387,6 +391,7 @@ void CLAP_ABI plugin_on_main_thread(const clap_plugin_t*) {}
 }  // namespace
 
 EditorGlue& editor_glue(const clap_plugin_t* p) { return self(p)->glue; }
+PluginInstance& instance_of(const clap_plugin_t* plugin) { return self(plugin)->instance; }
 
 const clap_plugin_t* create_clap_plugin(const clap_host_t* host) {
   auto* s = new ClapPlugin(host);

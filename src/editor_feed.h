@@ -3,7 +3,12 @@
 // editor does not depend on how they are built.
 #pragma once
 
-#include "pending_records.h"
+#include <memory>
+#include <utility>
+
+#include "analysis_channels.h"
+#include "meter_snapshot.h"
+#include "report.h"
 
 namespace tessel {
 
@@ -20,6 +25,19 @@ class EmptyFeed final : public EditorFeed {
  public:
   bool pop_meter(MeterSnapshot&) override { return false; }
   bool pop_report(AnalysisReport&) override { return false; }
+};
+
+// The instance's own queues: meter snapshots from the audio thread, reports from the worker.
+class QueueFeed final : public EditorFeed {
+ public:
+  QueueFeed(std::shared_ptr<MeterQueue> meters, std::shared_ptr<ReportQueue> reports)
+      : meters_(std::move(meters)), reports_(std::move(reports)) {}
+  bool pop_meter(MeterSnapshot& out) override { return meters_->pop(out); }
+  bool pop_report(AnalysisReport& out) override { return reports_->pop(out); }
+
+ private:
+  std::shared_ptr<MeterQueue> meters_;
+  std::shared_ptr<ReportQueue> reports_;
 };
 
 }  // namespace tessel

@@ -12,6 +12,8 @@ if [ "$kind" = windows ]; then
   while read -r dll; do
     [ -z "$dll" ] || grep -Eq "$allowed" <<<"$dll" || fail "imports $dll"
   done <<<"$imports"
+  # Thread naming is looked up at run time, so the DLL still loads where the call does not exist.
+  ! grep -q SetThreadDescription <<<"$dump" || fail "imports SetThreadDescription"
   echo "exports: $exports"; echo "imports:" $imports
 else
   exports=$(nm -D --defined-only "$file" | awk '{print $3}' | grep -v '^$' | sort -u)

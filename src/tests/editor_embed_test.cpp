@@ -14,6 +14,7 @@
 
 #include "clap_extra.h"
 #include "editor.h"
+#include "gl_driver_pin.h"
 #include "palette.h"
 #include "test_host.h"
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "gl_driver_pin.h"
 #include "palette.h"
 #include "render_editor.h"
 

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "pending_records.h"
+#include "meter_snapshot.h"
+#include "report.h"
 #include "widget_types.h"
 
 namespace tessel {

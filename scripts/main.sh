@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The main job: builds Tessel.clap for 64-bit Windows and for Linux, then renders a demo pair of
-# cancelling bass layers through the Linux binary, as a host would.
+# The main job: builds Tessel.clap for 64-bit Windows and for Linux, aligns a demo pair of
+# cancelling bass layers with Tessel's own engine and analysis, and renders the same pair through
+# the built Linux binary, as a host would.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -8,10 +9,15 @@ jobs=$(nproc)
 cmake --preset windows -Wno-dev >/dev/null
 cmake --build --preset windows -j"$jobs" --target tessel_clap
 cmake --preset linux -Wno-dev >/dev/null
-cmake --build --preset linux -j"$jobs" --target tessel_clap clap_render
+cmake --build --preset linux -j"$jobs" --target tessel_clap clap_render tessel_align
 mkdir -p out
 cp build/windows/out/Tessel.clap out/Tessel-windows-x64.clap
 cp build/linux/out/Tessel.clap out/Tessel-linux-x86_64.clap
+echo
+echo "== Aligning the demo layers (tools/tessel_align)"
+build/linux/tools/tessel_align --out out/align
+echo
+echo "== The same layers through the built Tessel.clap (tools/clap_render)"
 build/linux/tools/clap_render build/linux/out/Tessel.clap out/demo
 echo
 echo "Binaries:"

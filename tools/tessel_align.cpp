@@ -1,0 +1,258 @@
+// Aligns a main layer to a sidechain layer offline, with the same engine and analysis worker the
+// plug-in runs, and writes the aligned layer and the sum.
+//
+//   tessel_align [MAIN.wav SIDE.wav] [--out DIR] [--mode follow|learn] [--low HZ] [--high HZ]
+//                [--sections N]
+//
+// With no files it makes a demo pair of bass layers that cancel. Writes DIR/aligned.wav (the
+// main layer through the alignment), DIR/sum.wav (aligned layer plus sidechain) and
+// DIR/plain_sum.wav (the two layers summed untouched); DIR defaults to out/align.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis_worker.h"
+#include "demo_layers.h"
+#include "engine.h"
+#include "wav_file.h"
+
+using namespace tessel;
+
+namespace {
+
+int fail(const std::string& msg) {
+  std::fprintf(stderr, "tessel_align: %s\n", msg.c_str());
+  return 2;
+}
+
+std::string freq_text(float f) {
+  char b[32];
+  if (f < 1000.0f)
+    std::snprintf(b, sizeof b, "%.0f Hz", f);
+  else
+    std::snprintf(b, sizeof b, "%.1f kHz", f / 1000.0f);
+  return b;
+}
+
+std::string status_text(const AnalysisReport& r, Mode mode) {
+  char b[160];
+  switch (r.status) {
+    case AnalysisStatus::Listening: return "Listening…";
+    case AnalysisStatus::SidechainSilent: return "The sidechain is silent.";
+    case AnalysisStatus::UnderGate: return "One layer is under the gate.";
+    case AnalysisStatus::Unrelated:
+      return "Layers unrelated: free-running oscillators or different notes. Enable retrigger.";
+    case AnalysisStatus::Late:
+      std::snprintf(b, sizeof b,
+                    "This layer is %.2f ms late. Tessel cannot move it earlier: put Tessel on the other layer.",
+                    static_cast<double>(r.offset_ms));
+      return b;
+    case AnalysisStatus::Measuring:
+      if (mode == Mode::Learn) {
+        std::snprintf(b, sizeof b, "Learning… %u frames", r.frames);
+        return b;
+      }
+      return mode == Mode::Hold ? "Holding the alignment." : "Following.";
+  }
+  return {};
+}
+
+bool measured(const AnalysisReport& r) {
+  return r.status != AnalysisStatus::Listening && r.status != AnalysisStatus::SidechainSilent &&
+         r.status != AnalysisStatus::UnderGate;
+}
+
+void print_alignment(const Fit& fit) {
+  std::printf("  alignment: %s", fit.flip ? "polarity flipped" : "polarity normal");
+  if (fit.count == 0) std::printf(", no allpass sections");
+  std::printf("\n");
+  for (std::size_t k = 0; k < fit.count && k < 4; ++k)
+    std::printf("    %9s  Q %.2f\n", freq_text(fit.sections[k].fc).c_str(), static_cast<double>(fit.sections[k].q));
+}
+
+void print_report(const AnalysisReport& r, Mode mode) {
+  std::printf("  status: %s\n", status_text(r, mode).c_str());
+  if (measured(r)) {
+    std::printf("  RECOVERED %+.1f dB (cancellation cost %.1f dB, %s–%s)\n", static_cast<double>(r.recovered_db),
+                static_cast<double>(r.cancellation_cost_db), freq_text(r.band_low_hz).c_str(),
+                freq_text(r.band_high_hz).c_str());
+  } else {
+    std::printf("  RECOVERED — (not measured yet)\n");
+  }
+  print_alignment(r.fit);
+  std::printf("  delay spread %.2f ms, 500 Hz–4.0 kHz\n", static_cast<double>(r.delay_spread_ms));
+  if (r.offset_confidence > 0.3f)
+    std::printf("  time offset %+.2f ms\n", static_cast<double>(r.offset_ms));
+  else
+    std::printf("  time offset —\n");
+}
+
+bool parse_float(const char* s, float& out) {
+  char* end = nullptr;
+  out = std::strtof(s, &end);
+  return end && *end == '\0' && std::isfinite(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> files;
+  std::filesystem::path out_dir = "out/align";
+  Settings settings;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      if (i + 1 >= argc) {
+        fail(std::string("missing value after ") + name);
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    float v = 0;
+    if (a == "--out") {
+      out_dir = value("--out");
+    } else if (a == "--mode") {
+      const std::string m = value("--mode");
+      if (m == "follow")
+        settings.mode = Mode::Follow;
+      else if (m == "learn")
+        settings.mode = Mode::Learn;
+      else
+        return fail("--mode takes follow or learn");
+    } else if (a == "--low" || a == "--high" || a == "--sections") {
+      if (!parse_float(value(a.c_str()), v)) return fail("not a number after " + a);
+      if (a == "--low")
+        settings.low = v;
+      else if (a == "--high")
+        settings.high = v;
+      else
+        settings.sections = static_cast<std::uint64_t>(std::max(0.0f, v));
+    } else if (a == "-h" || a == "--help") {
+      std::printf(
+          "usage: tessel_align [MAIN.wav SIDE.wav] [--out DIR] [--mode follow|learn] [--low HZ] "
+          "[--high HZ] [--sections N]\n");
+      return 0;
+    } else if (!a.empty() && a[0] == '-') {
+      return fail("unknown option " + a);
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (files.size() != 0 && files.size() != 2) return fail("give two files (main layer, sidechain layer) or none");
+  if (const char* err = validate(settings)) return fail(std::string("options: ") + err);
+
+  tools::AudioFile main_layer, side_layer;
+  if (files.empty()) {
+    auto demo = tools::make_demo_layers(48000.0, 12.0);
+    main_layer = std::move(demo.main);
+    side_layer = std::move(demo.side);
+    std::printf("demo: a 55 Hz bass layer and the same layer through a 250 Hz allpass with its polarity flipped\n");
+  } else {
+    if (auto err = tools::read_wav(files[0], main_layer); !err.empty()) return fail(err);
+    if (auto err = tools::read_wav(files[1], side_layer); !err.empty()) return fail(err);
+    if (main_layer.sample_rate != side_layer.sample_rate)
+      return fail("the two files have different sample rates (" + std::to_string(main_layer.sample_rate) + " and " +
+                  std::to_string(side_layer.sample_rate) + " Hz)");
+  }
+  const float fs = static_cast<float>(main_layer.sample_rate);
+  auto built = Engine::build(fs, static_cast<std::uint32_t>(main_layer.channels.size()));
+  if (!built.engine)
+    return fail(std::string(built.error) + " (" + std::to_string(main_layer.sample_rate) + " Hz, " +
+                std::to_string(main_layer.channels.size()) + " channels)");
+  Engine& engine = *built.engine;
+  if (const char* err = engine.apply_settings(settings)) return fail(err);
+
+  auto reports = std::make_shared<ReportQueue>(REPORT_QUEUE_CAPACITY);
+  Fit held = sanitise(Fit{}, fs);
+  AnalysisWorker worker(
+      fs, held, engine.analysis_channels(), [&held](const Fit& f) { held = f; }, reports);
+  MeterState meter;
+  meter.interval = static_cast<std::uint64_t>(fs / 30.0f);
+  MeterQueue meters(METER_QUEUE_CAPACITY);
+
+  const std::size_t n = main_layer.frames();
+  const std::size_t channels = main_layer.channels.size();
+  tools::AudioFile aligned{main_layer.sample_rate, main_layer.channels};
+  constexpr std::size_t BLOCK = 512;
+  constexpr std::size_t BLOCKS_PER_BURST = 32;  // 32 x 512 = 64 analysis blocks: the queue never overflows
+  AnalysisReport last{};
+  bool have_report = false;
+  AnalysisStatus shown_status = AnalysisStatus::Listening;
+  Fit shown_fit = held;
+  std::size_t next_progress = n / 10;
+  auto drain = [&](std::size_t pos) {
+    worker.run_burst();
+    AnalysisReport r;
+    while (reports->pop(r)) {
+      const bool status_changed = !have_report || r.status != shown_status;
+      const bool fit_changed = r.fit != shown_fit;
+      last = r;
+      have_report = true;
+      if (status_changed || fit_changed) {
+        std::printf("[%6.2f s] %s\n", static_cast<double>(pos) / main_layer.sample_rate,
+                    status_text(r, settings.mode).c_str());
+        if (fit_changed) print_alignment(r.fit);
+        shown_status = r.status;
+        shown_fit = r.fit;
+      }
+    }
+  };
+
+  std::vector<float*> main_ptr(channels);
+  std::vector<const float*> side_ptr(side_layer.channels.size());
+  for (std::size_t pos = 0, blocks = 0; pos < n; pos += BLOCK) {
+    const std::size_t len = std::min(BLOCK, n - pos);
+    for (std::size_t c = 0; c < channels; ++c) main_ptr[c] = aligned.channels[c].data() + pos;
+    const std::size_t side_len = pos < side_layer.frames() ? std::min(len, side_layer.frames() - pos) : 0;
+    for (std::size_t c = 0; c < side_ptr.size(); ++c) side_ptr[c] = side_layer.channels[c].data() + pos;
+    AudioBuffers io;
+    io.main = main_ptr.data();
+    io.main_channels = static_cast<std::uint32_t>(channels);
+    io.side = side_len ? side_ptr.data() : nullptr;
+    io.side_channels = side_len ? static_cast<std::uint32_t>(side_ptr.size()) : 0;
+    io.side_frames = static_cast<std::uint32_t>(side_len);
+    io.frames = static_cast<std::uint32_t>(len);
+    engine.process(settings, io, meter, meters);
+    if (++blocks % BLOCKS_PER_BURST == 0) drain(pos + len);
+    if (n > 20 * static_cast<std::size_t>(fs) && pos + len >= next_progress) {
+      std::printf("  … %3.0f %% (%.0f of %.0f s)\n", 100.0 * static_cast<double>(pos + len) / static_cast<double>(n),
+                  static_cast<double>(pos + len) / main_layer.sample_rate,
+                  static_cast<double>(n) / main_layer.sample_rate);
+      next_progress += n / 10;
+    }
+  }
+  drain(n);
+
+  // The sum as Listen SUM plays it: each output channel plus its sidechain channel (a stereo
+  // sidechain folded to mono for a mono layer).
+  tools::AudioFile sum{main_layer.sample_rate, aligned.channels}, plain{main_layer.sample_rate, main_layer.channels};
+  for (std::size_t c = 0; c < channels; ++c)
+    for (std::size_t i = 0; i < n && i < side_layer.frames(); ++i) {
+      float s = side_layer.channels[std::min(c, side_layer.channels.size() - 1)][i];
+      if (channels == 1 && side_layer.channels.size() >= 2)
+        s = (side_layer.channels[0][i] + side_layer.channels[1][i]) * 0.5f;
+      sum.channels[c][i] += s;
+      plain.channels[c][i] += s;
+    }
+
+  std::error_code ec;
+  std::filesystem::create_directories(out_dir, ec);
+  if (ec) return fail("cannot create " + out_dir.string());
+  for (const auto& [name, file] :
+       {std::pair{"aligned.wav", &aligned}, std::pair{"sum.wav", &sum}, std::pair{"plain_sum.wav", &plain}})
+    if (auto err = tools::write_wav((out_dir / name).string(), *file); !err.empty()) return fail(err);
+
+  std::printf("\nafter %.1f s of audio at %.0f Hz:\n", static_cast<double>(n) / main_layer.sample_rate,
+              main_layer.sample_rate);
+  if (have_report)
+    print_report(last, settings.mode);
+  else
+    std::printf("  no analysis yet (the file is shorter than a quarter second)\n");
+  std::printf("wrote %s/aligned.wav, sum.wav, plain_sum.wav\n", out_dir.string().c_str());
+  return 0;
+}

@@ -12,8 +12,8 @@ step() {
 }
 
 # Every source file follows the repository's .clang-format.
-files=$(git ls-files '*.cpp' '*.h' | grep -v '^build/')
-if [ -n "$files" ]; then step clang-format --dry-run -Werror $files; fi
+format_check() { git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror; }
+step format_check
 
 for preset in linux linux-asan linux-tsan windows; do
   step cmake --preset "$preset" -Wno-dev >/dev/null || continue

@@ -16,9 +16,13 @@ class QuietHost final : public EditorHost {
   bool request_resize(std::uint32_t, std::uint32_t) override { return true; }
 };
 
+// Everything queued but the timer: the tool draws its frames itself, and while a frame takes longer
+// than the window's 15 ms period (a large scale on a software renderer) a timer message is always
+// due, so a loop that also took those would never find the queue empty.
 void pump() {
   MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  while (PeekMessageA(&msg, nullptr, 0, WM_TIMER - 1, PM_REMOVE) ||
+         PeekMessageA(&msg, nullptr, WM_TIMER + 1, 0xFFFFFFFFu, PM_REMOVE)) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
@@ -51,9 +55,10 @@ bool render_editor(Editor& editor, const RenderRequest& r, Image& out, std::stri
   if (!ok) {
     error = "the editor window did not open (no window or OpenGL 3.2 context)";
   } else {
-    editor.window()->keep_pixels(true);
     for (int i = 0; i < r.frames; ++i) {
       pump();
+      // Only the last frame is read back: a read of the whole framebuffer costs more than the frame.
+      if (i + 1 == r.frames) editor.window()->keep_pixels(true);
       editor.on_timer();
     }
     ok = editor.window()->read_back(out.rgba, out.width, out.height);

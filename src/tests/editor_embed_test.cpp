@@ -218,8 +218,10 @@ struct GuiHost {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
 #if defined(_WIN32)
+      // Bounded by the deadline too: while a frame takes longer than the editor's timer period
+      // (a software renderer under Wine) a timer message is always due and the queue never empties.
       MSG msg;
-      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      while (std::chrono::steady_clock::now() < end && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
       }

@@ -17,13 +17,13 @@ inline std::complex<float> cmul(std::complex<float> a, std::complex<float> b) {
 std::complex<float> chain_response(const Fit& fit, float f, float sample_rate) {
   const float w = 6.2831855f * f / sample_rate;
   const float cw = std::cos(w), sw = std::sin(w), c2w = std::cos(2.0f * w), s2w = std::sin(2.0f * w);
-  std::complex<float> h{1.0f, 0.0f};
+  // The polarity as the complex value (±1, +0), so a flipped fit without sections reads +180 degrees.
+  std::complex<float> h{fit.flip ? -1.0f : 1.0f, 0.0f};
   for (std::size_t i = 0; i < used_sections(fit); ++i) {
     const auto c = section_coefficients(fit.sections[i].fc, fit.sections[i].q, sample_rate);
-    const auto a = evaluate_section(c, cw, sw, c2w, s2w);
-    h = i == 0 ? a : cmul(h, a);
+    h = cmul(h, evaluate_section(c, cw, sw, c2w, s2w));
   }
-  return fit.flip ? -h : h;
+  return h;
 }
 
 float group_delay(const Fit& fit, float f, float sample_rate) {

@@ -192,6 +192,8 @@ Fit search_fit(const FitProblem& problem, std::uint64_t sections, const Fit& cur
   std::array<Fit, MAX_SECTIONS + 1> candidates{};
   std::array<float, MAX_SECTIONS + 1> j{};
   std::size_t evaluations = 0;
+  std::array<std::size_t, MAX_SECTIONS + 1> seeds_tried{};
+  std::array<float, MAX_SECTIONS + 1> peaks{};
 
   Vector best;
   const ObjectiveValue none = objective(problem, best.span());
@@ -203,6 +205,7 @@ Fit search_fit(const FitProblem& problem, std::uint64_t sections, const Fit& cur
   Simplex simplex(problem, evaluations);
   for (std::size_t level = 1; level <= levels; ++level) {
     const float peak = residual_peak(problem, best, best_flip);
+    peaks[level] = peak;
     std::array<Vector, 9> seeds;
     std::size_t seed_count = 0;
     seeds[seed_count++] = extended(best, std::log(peak), LN_Q_SEED);
@@ -217,6 +220,7 @@ Fit search_fit(const FitProblem& problem, std::uint64_t sections, const Fit& cur
       seeds[seed_count++] = own;
     }
 
+    seeds_tried[level] = seed_count;
     Vector winner;
     float winner_cost = 0.0f;
     for (std::size_t s = 0; s < seed_count; ++s) {
@@ -258,6 +262,8 @@ Fit search_fit(const FitProblem& problem, std::uint64_t sections, const Fit& cur
     trace->candidate_count = candidate_count;
     trace->evaluations = evaluations;
     trace->chosen = chosen;
+    trace->seeds = seeds_tried;
+    trace->peak_hz = peaks;
   }
   return candidates[chosen];
 }

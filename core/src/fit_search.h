@@ -14,11 +14,13 @@ namespace tessel {
 
 // What a search did, for tests and benchmarks.
 struct SearchTrace {
-  std::array<Fit, MAX_SECTIONS + 1> candidates{};  // candidate k has k sections
-  std::array<float, MAX_SECTIONS + 1> j{};         // their objectives
-  std::size_t candidate_count = 0;                 // levels searched + 1
-  std::size_t evaluations = 0;                     // objective evaluations inside the simplex searches
-  std::size_t chosen = 0;                          // index of the returned candidate
+  std::array<Fit, MAX_SECTIONS + 1> candidates{};     // candidate k has k sections
+  std::array<float, MAX_SECTIONS + 1> j{};            // their objectives
+  std::size_t candidate_count = 0;                    // levels searched + 1
+  std::size_t evaluations = 0;                        // objective evaluations inside the simplex searches
+  std::size_t chosen = 0;                             // index of the returned candidate
+  std::array<std::size_t, MAX_SECTIONS + 1> seeds{};  // seeds tried at each level (index = level)
+  std::array<float, MAX_SECTIONS + 1> peak_hz{};      // the residual histogram's peak at each level
 };
 
 // [worker] The candidate Fit for a problem, with at most min(sections, 4) sections. `current` is the

@@ -45,7 +45,7 @@ void AveragedSpectra::push(const float* main, const float* side, std::size_t cou
   for (std::size_t i = 0; i < count; ++i) {
     main_ring_[write_pos_] = main[i];
     side_ring_[write_pos_] = side[i];
-    write_pos_ = (write_pos_ + 1) % n_;
+    write_pos_ = (write_pos_ + 1) & (n_ - 1);  // n_ is a power of two
     const std::size_t held = filled_ + 1;
     filled_ = std::min(held, n_);
     since_frame_ += 1;
@@ -59,7 +59,7 @@ void AveragedSpectra::take_frame(float gate, float follow_weight, bool learn) {
   float main_sum = 0.0f, side_sum = 0.0f;
   // Oldest sample first: write_pos is the oldest slot of a full ring.
   for (std::size_t i = 0; i < n_; ++i) {
-    const std::size_t idx = (write_pos_ + i) % n_;
+    const std::size_t idx = (write_pos_ + i) & (n_ - 1);
     const float m = main_ring_[idx], s = side_ring_[idx];
     work_[i] = {m * window_[i], s * window_[i]};
     main_sum += m * m;

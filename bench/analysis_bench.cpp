@@ -1,0 +1,150 @@
+// The analysis's cost as a share of its real-time budget: the full fit search against its 0.5 s
+// period, one analysis against its 0.25 s period, and the measurement of audio against the audio's own
+// duration (counter budget_%).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "analysis.h"
+#include "averaged_spectra.h"
+#include "fit_objective.h"
+#include "fit_search.h"
+
+namespace {
+
+using tessel::AveragedSpectra;
+using tessel::Fit;
+using tessel::FitProblem;
+using tessel::Settings;
+
+// Bass-like material: a 55 Hz sawtooth with a little noise; the sidechain is the same layer inverted
+// and through four allpass sections, a lag that makes the search go through all four levels.
+struct Material {
+  std::vector<float> main, side;
+};
+
+Material material(float fs, float seconds) {
+  const auto n = static_cast<std::size_t>(fs * seconds);
+  Material m{std::vector<float>(n), std::vector<float>(n)};
+  double phase = 0;
+  std::uint32_t state = 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    state = state * 1664525u + 1013904223u;
+    m.main[i] = static_cast<float>(0.3 * (2 * phase - 1)) + 0.01f * (static_cast<float>(state >> 8) / 8388608.0f - 1);
+    phase += 55.0 / fs;
+    if (phase >= 1) phase -= 1;
+  }
+  Fit lag;
+  lag.count = 4;
+  lag.sections = {{{90, 0.8f}, {400, 1.6f}, {2500, 0.7f}, {5000, 2}}};
+  lag.flip = true;
+  tessel::AlignmentChain chain;
+  chain.build(lag, fs);
+  for (std::size_t i = 0; i < n; ++i) m.side[i] = chain.process(0, m.main[i]);
+  return m;
+}
+
+Settings settings_for(float low, float high) {
+  Settings s;
+  s.low = low;
+  s.high = high;
+  s.sections = 4;
+  return s;
+}
+
+void feed(AveragedSpectra& spectra, const Material& m, const Settings& s) {
+  for (std::size_t i = 0; i + 256 <= m.main.size(); i += 256) spectra.push(&m.main[i], &m.side[i], 256, s);
+}
+
+struct Problem {
+  std::unique_ptr<AveragedSpectra> spectra;
+  FitProblem problem;
+};
+
+Problem measured_problem(float fs, float low, float high) {
+  Problem p{std::make_unique<AveragedSpectra>(fs), {}};
+  feed(*p.spectra, material(fs, 3), settings_for(low, high));
+  tessel::build_fit_problem(*p.spectra, tessel::measured_band(low, high, fs), p.problem);
+  return p;
+}
+
+// Runs `body` once per iteration and reports the time it took as a percentage of `budget_seconds` per
+// iteration.
+template <typename Body>
+void run_with_share(benchmark::State& state, double budget_seconds, Body body) {
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["budget_%"] = 100.0 * seconds / (static_cast<double>(state.iterations()) * budget_seconds);
+}
+
+// Cases: 48 kHz with Low 60 and High 6000, and the widest problem, 768 kHz with Low 30 and High 12000.
+void args(benchmark::internal::Benchmark* b) {
+  b->Args({48000, 60, 6000})->Args({768000, 30, 12000})->Unit(benchmark::kMillisecond);
+}
+
+void BM_ObjectiveFourSections(benchmark::State& state) {
+  const Problem p = measured_problem(float(state.range(0)), float(state.range(1)), float(state.range(2)));
+  const float v[8] = {std::log(90.0f),   std::log(0.8f), std::log(400.0f),  std::log(1.6f),
+                      std::log(2500.0f), std::log(0.7f), std::log(5000.0f), 0.0f};
+  for (auto _ : state) benchmark::DoNotOptimize(tessel::objective(p.problem, v));
+  state.counters["bands"] = static_cast<double>(p.problem.bands.size());
+  state.SetLabel("one evaluation");
+}
+BENCHMARK(BM_ObjectiveFourSections)->Args({48000, 60, 6000})->Args({768000, 30, 12000})->Unit(benchmark::kMicrosecond);
+
+void BM_FullSearchFourSections(benchmark::State& state) {
+  const Problem p = measured_problem(float(state.range(0)), float(state.range(1)), float(state.range(2)));
+  // The alignment in use has four sections, so level 4 also tries it as a seed.
+  Fit current;
+  current.count = 4;
+  current.sections = {{{100, 1}, {500, 1}, {2000, 1}, {6000, 1}}};
+  tessel::SearchTrace trace;
+  run_with_share(state, 0.5, [&] { benchmark::DoNotOptimize(tessel::search_fit(p.problem, 4, current, &trace)); });
+  state.counters["evaluations"] = static_cast<double>(trace.evaluations);
+  state.counters["levels"] = static_cast<double>(trace.candidate_count - 1);
+}
+BENCHMARK(BM_FullSearchFourSections)->Apply(args);
+
+void BM_OneAnalysisWithFit(benchmark::State& state) {
+  const float fs = float(state.range(0));
+  Problem p = measured_problem(fs, float(state.range(1)), float(state.range(2)));
+  const Settings s = settings_for(float(state.range(1)), float(state.range(2)));
+  run_with_share(state, 0.25, [&] {
+    Fit current;  // the first analysis of a session: the fit search runs and a fit is taken
+    benchmark::DoNotOptimize(tessel::analyse_spectra(*p.spectra, s, {true, 0.3f}, current, p.problem));
+  });
+}
+BENCHMARK(BM_OneAnalysisWithFit)->Apply(args);
+
+void BM_OneAnalysisWithoutFit(benchmark::State& state) {
+  const float fs = float(state.range(0));
+  Problem p = measured_problem(fs, float(state.range(1)), float(state.range(2)));
+  const Settings s = settings_for(float(state.range(1)), float(state.range(2)));
+  Fit current;
+  current.count = 3;
+  current.sections = {{{90, 0.8f}, {400, 1.6f}, {2500, 0.7f}, {}}};
+  run_with_share(state, 0.25, [&] {
+    benchmark::DoNotOptimize(tessel::analyse_spectra(*p.spectra, s, {false, 0.3f}, current, p.problem));
+  });
+}
+BENCHMARK(BM_OneAnalysisWithoutFit)->Apply(args);
+
+// Measurement alone: frames, transforms and averages for 2 s of audio in blocks of 256.
+void BM_MeasureTwoSeconds(benchmark::State& state) {
+  const float fs = float(state.range(0));
+  const Material m = material(fs, 2);
+  const Settings s = settings_for(60, 6000);
+  AveragedSpectra spectra(fs);
+  run_with_share(state, 2.0, [&] { feed(spectra, m, s); });
+}
+BENCHMARK(BM_MeasureTwoSeconds)->Arg(48000)->Arg(192000)->Arg(768000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -15,6 +15,10 @@ PACKAGES=(
   wine wine64
   # analysis reference, state documents, WAV files
   libfftw3-dev nlohmann-json3-dev libsndfile1-dev
+  # editor: Dear ImGui (Linux library; the Windows build compiles its source package), the window
+  # shell's X11 and OpenGL, the embedded fonts, PNG writing, and a display for the editor tests
+  libimgui-dev libstb-dev fonts-roboto-unhinted libx11-dev libgl-dev libegl-dev
+  libgl1-mesa-dri libegl-mesa0 libglx-mesa0 xvfb xauth dpkg-dev patch
 )
 
 missing=()
@@ -27,5 +31,30 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# The Windows build compiles Dear ImGui from Debian's imgui source package, fetched through a
+# source entry of its own into a fixed folder outside the repository.
+IMGUI_VERSION=1.86
+IMGUI_DIR=/usr/local/src/tessel/imgui-$IMGUI_VERSION
+SRC_LIST=/etc/apt/sources.list.d/tessel-deb-src.sources
+if [ ! -f "$IMGUI_DIR/imgui.cpp" ]; then
+  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+  if [ ! -f "$SRC_LIST" ]; then
+    printf '%s\n' '# Source packages Tessel builds from (Dear ImGui for the Windows build).' \
+      'Types: deb-src' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm' 'Components: main' \
+      'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' | $SUDO tee "$SRC_LIST" >/dev/null
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  work=$(mktemp -d)
+  (cd "$work" && apt-get source -qq imgui >/dev/null 2>&1 || true)
+  src=$(find "$work" -maxdepth 1 -type d -name "imgui-$IMGUI_VERSION*" | head -n 1)
+  [ -f "$src/imgui.cpp" ] || { echo "setup: could not fetch the imgui $IMGUI_VERSION source package" >&2; exit 1; }
+  $SUDO mkdir -p "$(dirname "$IMGUI_DIR")"
+  $SUDO rm -rf "$IMGUI_DIR"
+  $SUDO cp -r "$src" "$IMGUI_DIR"
+  rm -rf "$work"
+  echo "setup: imgui $IMGUI_VERSION source in $IMGUI_DIR"
 fi
 echo "setup: all packages present"

@@ -5,6 +5,7 @@
 #include <clap/ext/gui.h>
 #include <clap/ext/latency.h>
 #include <clap/ext/params.h>
+#include <clap/ext/state.h>
 #include <clap/ext/thread-check.h>
 #include <clap/plugin-features.h>
 
@@ -12,9 +13,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "clap_extra.h"
+#include "clap_gui.h"
+#include "editor_feed.h"
 #include "plugin_instance.h"
+#include "plugin_state.h"
+#include "state_stream.h"
 
 namespace tessel {
 
@@ -49,10 +55,14 @@ struct HostExtensions {
 };
 
 struct ClapPlugin {
+  explicit ClapPlugin(const clap_host_t* h)
+      : host(h),
+        glue(h, instance.params(), std::make_shared<QueueFeed>(instance.meter_queue(), instance.report_queue())) {}
   clap_plugin_t plugin{};
   const clap_host_t* host = nullptr;
   HostExtensions host_ext;
   PluginInstance instance;
+  EditorGlue glue;  // the editor, its clap.gui calls and its outgoing parameter events
   bool active = false;
   std::uint32_t reported_latency = 0;
 };
@@ -97,6 +107,7 @@ bool CLAP_ABI plugin_init(const clap_plugin_t* p) {
   s->host_ext.params = host_extension<clap_host_params_t>(s->host, CLAP_EXT_PARAMS);
   s->host_ext.voice_info = host_extension<clap_host_voice_info_t>(s->host, CLAP_EXT_VOICE_INFO);
   s->host_ext.thread_check = host_extension<clap_host_thread_check_t>(s->host, CLAP_EXT_THREAD_CHECK);
+  s->glue.init();
   return true;
 }
 
@@ -131,7 +142,8 @@ void CLAP_ABI plugin_reset(const clap_plugin_t* p) { self(p)->instance.reset(); 
 
 // [audio-thread] One piece [start, end) of the host block.
 void process_piece(PluginInstance& inst, const clap_process_t* proc, std::uint32_t start, std::uint32_t end) {
-  if (end <= start || !inst.has_engine()) return;  // no engine: buffers stay as they are
+  // A piece of no frames still goes through: the settings are read at every process call.
+  if (end < start || !inst.has_engine()) return;  // no engine: buffers stay as they are
   const clap_audio_buffer_t& out = proc->audio_outputs[0];
   const clap_audio_buffer_t* in = proc->audio_inputs_count > 0 ? &proc->audio_inputs[0] : nullptr;
   const std::uint32_t n = std::min<std::uint32_t>(out.channel_count, 2);
@@ -166,6 +178,7 @@ clap_process_status CLAP_ABI plugin_process(const clap_plugin_t* p, const clap_p
   auto& params = *s->instance.params();
   const bool has_audio = proc->audio_outputs_count > 0 && proc->audio_outputs;
   const std::uint32_t frames = proc->frames_count;
+  s->glue.send_events(proc->out_events, params);
   const clap_input_events_t* in = proc->in_events;
   const std::uint32_t n_events = (in && in->size && in->get) ? in->size(in) : 0;
   std::uint32_t piece_start = 0;
@@ -313,16 +326,46 @@ bool CLAP_ABI params_text_to_value(const clap_plugin_t*, clap_id id, const char*
   return true;
 }
 
-void CLAP_ABI params_flush(const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t*) {
+void CLAP_ABI params_flush(const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out) {
   apply_all_events(*self(p)->instance.params(), in);
+  self(p)->glue.send_events(out, *self(p)->instance.params());
 }
 
 const clap_plugin_params_t PARAMS = {params_count,         params_get_info,      params_get_value,
                                      params_value_to_text, params_text_to_value, params_flush};
 
+// ---------------------------------------------------------------- state
+
+bool CLAP_ABI state_save(const clap_plugin_t* p, const clap_ostream_t* stream) {
+  if (!stream || !stream->write) return false;
+  const std::string document = save_state_document(*self(p)->instance.params());
+  const auto write = [](void* ctx, const void* buffer, std::uint64_t size) {
+    const auto* s = static_cast<const clap_ostream_t*>(ctx);
+    return s->write(s, buffer, size);
+  };
+  return write_state_stream(write, const_cast<clap_ostream_t*>(stream), document);
+}
+
+bool CLAP_ABI state_load(const clap_plugin_t* p, const clap_istream_t* stream) {
+  if (!stream || !stream->read) return false;
+  auto* s = self(p);
+  const auto read = [](void* ctx, void* buffer, std::uint64_t size) {
+    const auto* in = static_cast<const clap_istream_t*>(ctx);
+    return in->read(in, buffer, size);
+  };
+  const auto document = read_state_stream(read, const_cast<clap_istream_t*>(stream));
+  if (!document || !load_state_document(*s->instance.params(), *document)) return false;
+  const bool ok = s->instance.reinitialize_after_load();
+  // Automation lanes and generic editors show the loaded values.
+  if (s->host_ext.params && s->host_ext.params->rescan) s->host_ext.params->rescan(s->host, CLAP_PARAM_RESCAN_VALUES);
+  return ok;
+}
+
+const clap_plugin_state_t STATE = {state_save, state_load};
+
 // ---------------------------------------------------------------- extension lookup
 
-const void* CLAP_ABI plugin_get_extension(const clap_plugin_t*, const char* id) {
+const void* CLAP_ABI plugin_get_extension(const clap_plugin_t* p, const char* id) {
   if (!id) return nullptr;
   struct Entry {
     const char* id;
@@ -335,20 +378,23 @@ const void* CLAP_ABI plugin_get_extension(const clap_plugin_t*, const char* id) 
       {CLAP_EXT_PARAMS, &PARAMS},
       {CLAP_EXT_REMOTE_CONTROLS, &REMOTE_CONTROLS},
       {CLAP_EXT_RENDER, &RENDER},
+      {CLAP_EXT_STATE, &STATE},
       {CLAP_EXT_TAIL, &TAIL},
   };
   for (const auto& e : EXTENSIONS)
     if (std::strcmp(id, e.id) == 0) return e.ext;
-  return nullptr;
+  return editor_extension(p, id);
 }
 
 void CLAP_ABI plugin_on_main_thread(const clap_plugin_t*) {}
 
 }  // namespace
 
+EditorGlue& editor_glue(const clap_plugin_t* p) { return self(p)->glue; }
+PluginInstance& instance_of(const clap_plugin_t* plugin) { return self(plugin)->instance; }
+
 const clap_plugin_t* create_clap_plugin(const clap_host_t* host) {
-  auto* s = new ClapPlugin;
-  s->host = host;
+  auto* s = new ClapPlugin(host);
   s->plugin.desc = &DESCRIPTOR;
   s->plugin.plugin_data = s;
   s->plugin.init = plugin_init;

@@ -94,6 +94,13 @@ std::string shortest_decimal(float v) {
   return std::string(buf, r.ptr);
 }
 
+std::string_view enum_stored_id(const ParamSpec& p, std::size_t index) {
+  if (index >= 3) return {};
+  if (p.text == ParamText::ModeName) return MODE_IDS[index];
+  if (p.text == ParamText::ListenName) return LISTEN_IDS[index];
+  return {};
+}
+
 std::string param_text(const ParamSpec& p, double plain) {
   plain = clamp_plain(p, plain);
   char buf[64];

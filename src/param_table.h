@@ -84,4 +84,8 @@ std::optional<double> parse_param_text(const ParamSpec& p, std::string_view text
 // [any-thread] The shortest decimal that reads back as the same 32-bit float, no exponent.
 std::string shortest_decimal(float v);
 
+// [any-thread] The stored id of an enumeration's variant ("follow", "sum-dry"), as saved in
+// projects; empty for other kinds and for indexes past the last variant.
+std::string_view enum_stored_id(const ParamSpec& p, std::size_t index);
+
 }  // namespace tessel

@@ -2,10 +2,10 @@
 // status, the fit when the timing and the status allow it, and the report.
 #pragma once
 
-#include "analysis_records.h"
 #include "averaged_spectra.h"
 #include "chain.h"
 #include "fit_problem.h"
+#include "report.h"
 #include "settings.h"
 
 namespace tessel {

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "analysis_records.h"
 #include "fit_problem.h"
+#include "report.h"
 #include "time_offset.h"
 
 namespace tessel {

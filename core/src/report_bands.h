@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tessel {
+#include "report.h"  // REPORT_BANDS
 
-inline constexpr std::size_t REPORT_BANDS = 10;
+namespace tessel {
 
 // [any-thread] The report band of frequency f in Hz: 0 below 30 Hz, 9 from 12 kHz up.
 std::uint32_t report_band(float f);

@@ -2,9 +2,9 @@
 // plain values built from the averaged spectra, the fit's input and the fit in use.
 #pragma once
 
-#include "analysis_records.h"
 #include "averaged_spectra.h"
 #include "fit_problem.h"
+#include "report.h"
 #include "time_offset.h"
 
 namespace tessel {

@@ -92,7 +92,7 @@ TEST_F(HostTest, InitLooksUpHostExtensions) {
 TEST_F(HostTest, ExtensionsOfferedAndRefused) {
   auto p = make();
   for (const char* id : {"clap.audio-ports", "clap.audio-ports-config", "clap.latency", "clap.params",
-                         "clap.remote-controls/2", "clap.render", "clap.tail"})
+                         "clap.remote-controls/2", "clap.render", "clap.state", "clap.tail"})
     EXPECT_NE(p->get_extension(p.get(), id), nullptr) << id;
   for (const char* id :
        {"clap.note-ports", "clap.voice-info", "clap.audio-ports ", "CLAP.PARAMS", "", "clap.thread-check"})
@@ -303,6 +303,50 @@ TEST_F(HostTest, PassthroughIsBitExact) {
       if (frames > 10) ev.transport(frames / 3);
       EXPECT_EQ(run_process(p.get(), b, frames, &ev), CLAP_PROCESS_CONTINUE_IF_NOT_QUIET);
       EXPECT_EQ(b.main_out, b.main_in);
+    }
+    p->stop_processing(p.get());
+    p->deactivate(p.get());
+  }
+}
+
+// What a host hears for each Listen choice, the parameters flushed before activation, in both
+// layouts: Layer is the input (nothing fitted yet), Sum adds the sidechain (folded for a mono
+// layer), Sum dry likewise, Output trims, and Bypass gives the input back bit for bit.
+TEST_F(HostTest, ListenOutputAndBypassThroughTheLoadedPlugin) {
+  struct Case {
+    std::uint32_t config;
+    double listen;
+    double output_host;  // normalized: 0.25 is -6 dB
+    bool bypass;
+  };
+  const float minus6 = std::pow(10.0f, -6.0f / 20.0f);
+  for (const Case& c :
+       {Case{0, 0, 0.5, false}, Case{0, 1, 0.5, false}, Case{0, 2, 0.25, false}, Case{1, 1, 0.25, false},
+        Case{1, 2, 0.5, false}, Case{0, 1, 0.25, true}, Case{1, 2, 1.0, true}}) {
+    SCOPED_TRACE(::testing::Message() << "config " << c.config << ", listen " << c.listen << ", bypass " << c.bypass);
+    auto p = make();
+    ASSERT_TRUE(ext<clap_plugin_audio_ports_config_t>(p.get(), CLAP_EXT_AUDIO_PORTS_CONFIG)->select(p.get(), c.config));
+    EventList ev;
+    ev.param(0, 1044975047 /* listen */, c.listen);
+    ev.param(0, 1141971201 /* output */, c.output_host);
+    ev.param(0, 773352680 /* bypass */, c.bypass ? 1 : 0);
+    OutputEvents out;
+    ext<clap_plugin_params_t>(p.get(), CLAP_EXT_PARAMS)->flush(p.get(), ev.get(), out.get());
+    // Settings in force at activation are heard from the first sample, the Output trim included.
+    ASSERT_TRUE(p->activate(p.get(), 48000, 1, 1024));
+    ASSERT_TRUE(p->start_processing(p.get()));
+    Block b;
+    b.main_in = noise(c.config == 0 ? 2 : 1, 1024, 40);
+    b.side = noise(2, 1024, 41);
+    run_process(p.get(), b, 1024);
+    const float gain = c.output_host == 0.25 ? minus6 : 1.0f;
+    for (std::size_t ch = 0; ch < b.main_in.size(); ++ch) {
+      for (std::size_t i = 0; i < 1024; i += 13) {
+        const float s = c.config == 1 ? (b.side[0][i] + b.side[1][i]) * 0.5f : b.side[ch][i];
+        const float x = b.main_in[ch][i];
+        const float expected = c.bypass ? x : (c.listen == 0 ? x : x + s) * gain;
+        ASSERT_EQ(b.main_out[ch][i], expected) << "channel " << ch << " sample " << i;
+      }
     }
     p->stop_processing(p.get());
     p->deactivate(p.get());

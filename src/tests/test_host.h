@@ -67,6 +67,7 @@ class TestHost {
   // Host extensions the plug-in may ask for, by id.
   std::map<std::string, const void*> extensions;
   std::map<std::string, int> asked;  // how often each id was asked for
+  void* user = nullptr;              // the test's own data, for its extension callbacks
 
  private:
   static const void* CLAP_ABI get_extension_cb(const clap_host_t* host, const char* id);

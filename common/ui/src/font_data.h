@@ -1,0 +1,17 @@
+// The two Roboto Condensed faces, compiled into the binary as constant bytes.
+#pragma once
+
+#include <cstddef>
+
+namespace tessel::ui {
+
+struct FontBytes {
+  const unsigned char* data;
+  std::size_t size;
+};
+
+// [any-thread]
+FontBytes regular_font_bytes();
+FontBytes medium_font_bytes();
+
+}  // namespace tessel::ui

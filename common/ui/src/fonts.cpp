@@ -1,0 +1,84 @@
+#include "fonts.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "font_data.h"
+
+namespace tessel::ui {
+
+namespace {
+
+// Sizes the editor's texts use; any other size is drawn from the next larger one, scaled down.
+constexpr float BAKED_SIZES[] = {9, 10, 11, 12, 13, 14, 16, 18, 22, 26, 44};
+constexpr int BAKED_COUNT = static_cast<int>(sizeof BAKED_SIZES / sizeof BAKED_SIZES[0]);
+
+// Latin-1, the punctuation and signs the editor writes (− ∞ — – … ° ≈ ≤ ≥), and U+FFFD: a
+// codepoint outside these ranges draws Roboto's replacement sign, never an empty box.
+const ImWchar GLYPH_RANGES[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2010, 0x2027, 0x2030, 0x203A, 0x2070, 0x209C, 0x2122,
+                                0x2122, 0x2190, 0x2193, 0x2202, 0x2202, 0x2206, 0x2206, 0x2212, 0x2212, 0x221E, 0x221E,
+                                0x2248, 0x2248, 0x2260, 0x2260, 0x2264, 0x2265, 0xFFFD, 0xFFFD, 0};
+
+void add_face(ImFontAtlas& atlas, FontBytes bytes, float size_px, const char* name) {
+  ImFontConfig cfg;
+  cfg.FontDataOwnedByAtlas = false;  // constant data: the atlas must never free it
+  cfg.OversampleH = 2;
+  cfg.OversampleV = 1;
+  cfg.PixelSnapH = false;
+  std::snprintf(cfg.Name, sizeof cfg.Name, "%s %.0fpx", name, static_cast<double>(size_px));
+  atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data), static_cast<int>(bytes.size), size_px, &cfg,
+                             GLYPH_RANGES);
+}
+
+int family_offset(Family f) { return f == Family::Medium ? BAKED_COUNT : 0; }
+
+}  // namespace
+
+void install_fonts(ImGuiIO& io, float pixels_per_point) {
+  const float ppp = pixels_per_point > 0.0f ? pixels_per_point : 1.0f;
+  ImFontAtlas& atlas = *io.Fonts;
+  atlas.Clear();
+  for (float s : BAKED_SIZES) add_face(atlas, regular_font_bytes(), s * ppp, "regular");
+  for (float s : BAKED_SIZES) add_face(atlas, medium_font_bytes(), s * ppp, "medium");
+  // The toolkit's own face stays the monospace font.
+  ImFontConfig mono;
+  mono.SizePixels = std::round(13.0f * ppp);
+  atlas.AddFontDefault(&mono);
+  // Layout works in points; glyphs are rasterised at the physical pixel size.
+  io.FontGlobalScale = 1.0f / ppp;
+  io.FontDefault = font(Family::Proportional, BODY_SIZE).font;
+}
+
+FontChoice font(Family family, float size) {
+  ImGuiContext* ctx = ImGui::GetCurrentContext();
+  if (!ctx) return {};
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  if (atlas.Fonts.Size < 2 * BAKED_COUNT) return {};
+  int i = 0;
+  while (i < BAKED_COUNT - 1 && BAKED_SIZES[i] < size) ++i;
+  return {atlas.Fonts[family_offset(family) + i], size / BAKED_SIZES[i]};
+}
+
+FontScope::FontScope(Family family, float size) {
+  const FontChoice c = font(family, size);
+  font_ = c.font;
+  if (!font_) return;
+  saved_scale_ = font_->Scale;
+  font_->Scale = c.scale;
+  ImGui::PushFont(font_);
+}
+
+FontScope::~FontScope() {
+  if (!font_) return;
+  // Restored before the pop, so an enclosing scope on the same face gets its own scale back.
+  font_->Scale = saved_scale_;
+  ImGui::PopFont();
+}
+
+ImVec2 text_size(Family family, float size, const char* text) {
+  const FontChoice c = font(family, size);
+  if (!c.font) return {0, 0};
+  return c.font->CalcTextSizeA(size, 1e30f, 0.0f, text);
+}
+
+}  // namespace tessel::ui

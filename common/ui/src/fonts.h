@@ -1,0 +1,48 @@
+// The kit's font families on an ImGui context: Roboto Condensed Regular (the default proportional
+// face) and Medium (the family `medium`), baked at the sizes the editor uses.
+#pragma once
+
+#include <imgui.h>
+
+namespace tessel::ui {
+
+enum class Family { Proportional, Medium };
+
+// Text sizes of the named styles (points).
+inline constexpr float BODY_SIZE = 16.0f;
+inline constexpr float BUTTON_SIZE = 16.0f;
+inline constexpr float SMALL_SIZE = 9.0f;
+inline constexpr float HEADING_SIZE = 18.0f;
+inline constexpr float MONOSPACE_SIZE = 12.0f;
+
+// [main-thread] Adds both families at every baked size, scaled for pixels_per_point, then the
+// toolkit's own face as the monospace font; sets the default font to Body. The atlas is built
+// by the renderer (or by the caller) afterwards.
+void install_fonts(ImGuiIO& io, float pixels_per_point);
+
+// [main-thread] The font of the current context for a family and a size in points: the baked
+// size itself, or the next larger one (the smallest that is at least size), with the scale to
+// apply. Null before install_fonts.
+struct FontChoice {
+  ImFont* font = nullptr;
+  float scale = 1.0f;  // size / baked size
+};
+FontChoice font(Family family, float size);
+
+// [main-thread] Pushes the font for (family, size) for the items drawn while it lives.
+class FontScope {
+ public:
+  FontScope(Family family, float size);
+  ~FontScope();
+  FontScope(const FontScope&) = delete;
+  FontScope& operator=(const FontScope&) = delete;
+
+ private:
+  ImFont* font_ = nullptr;
+  float saved_scale_ = 1.0f;
+};
+
+// [main-thread] Text size in points of `text` set in (family, size), without wrapping.
+ImVec2 text_size(Family family, float size, const char* text);
+
+}  // namespace tessel::ui

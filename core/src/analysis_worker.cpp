@@ -1,0 +1,54 @@
+#include "analysis_worker.h"
+
+#include <thread>
+#include <utility>
+
+namespace tessel {
+
+bool wait_until_caught_up(const AnalysisChannels& channels, std::chrono::milliseconds timeout) {
+  const auto give_up = std::chrono::steady_clock::now() + timeout;
+  while (!worker_caught_up(channels)) {
+    if (std::chrono::steady_clock::now() >= give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+AnalysisWorker::AnalysisWorker(float sample_rate, const Fit& initial_fit, std::shared_ptr<AnalysisChannels> channels,
+                               FitStore store_fit, std::shared_ptr<ReportQueue> reports)
+    : analyzer_(sample_rate, initial_fit),
+      channels_(std::move(channels)),
+      store_fit_(std::move(store_fit)),
+      reports_(std::move(reports)) {}
+
+std::size_t AnalysisWorker::run_burst(const StopFlag* stop) {
+  Settings s;
+  while (channels_->settings.pop(s)) analyzer_.apply_settings(s);
+  // Settings are not looked at again inside a burst; the stop flag is, before every block.
+  std::size_t handled = 0;
+  AudioBlock block;
+  while ((!stop || !stop->requested()) && channels_->blocks.pop(block)) {
+    handle(block);
+    ++handled;
+  }
+  return handled;
+}
+
+void AnalysisWorker::run(StopFlag& stop) {
+  while (!stop.requested())
+    if (run_burst(&stop) == 0) stop.sleep_for(WORKER_IDLE_SLEEP);
+}
+
+void AnalysisWorker::handle(const AudioBlock& block) {
+  analyzer_.push(block.main(), block.side());
+  if (auto result = analyzer_.tick()) {
+    if (result->fit) {
+      channels_->fits.force_push(*result->fit);
+      if (store_fit_) store_fit_(*result->fit);
+    }
+    if (reports_) reports_->force_push(result->report);
+  }
+  channels_->blocks_handled.fetch_add(1, std::memory_order_release);
+}
+
+}  // namespace tessel

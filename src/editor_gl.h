@@ -1,0 +1,19 @@
+// The few OpenGL calls the editor makes itself, through the GUI renderer's own loader (which is
+// kept out of every file that includes another GL header).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace tessel {
+
+// [main-thread] With a context current and the renderer initialised (it loads the functions).
+bool gl_version_at_least(int major, int minor);
+// The current context is a core-profile one.
+bool gl_core_profile();
+// Viewport over the framebuffer and a clear to an sRGB colour (0xAABBGGRR, ImGui's packing).
+void gl_begin_frame(int width_px, int height_px, std::uint32_t colour);
+// The framebuffer's pixels as RGBA rows from the top; false on a GL error.
+bool gl_read_pixels(int width_px, int height_px, std::vector<std::uint8_t>& rgba);
+
+}  // namespace tessel

@@ -1,0 +1,65 @@
+// One ImGui context with its OpenGL 3 renderer, for one editor window or one offscreen render.
+#pragma once
+
+#include <imgui.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace tessel {
+
+class EditorGui {
+ public:
+  EditorGui() = default;
+  ~EditorGui();
+  EditorGui(const EditorGui&) = delete;
+  EditorGui& operator=(const EditorGui&) = delete;
+
+  // [main-thread] With the window's GL context current: a new context, the look for `scale`
+  // and the renderer. False (nothing left behind) without OpenGL 3.2.
+  bool create(float scale);
+  // [main-thread] With the GL context current; safe to call twice.
+  void destroy();
+  bool ready() const { return context_ != nullptr; }
+  ImGuiContext* context() const { return context_; }
+
+  // [main-thread] One frame of width_px × height_px physical pixels with the GL context current:
+  // makes the context current, runs `body` between NewFrame and Render and draws the result.
+  // With `capture`, the framebuffer is read back before the caller swaps it.
+  template <class Body>
+  void frame(int width_px, int height_px, double now_seconds, Body&& body,
+             std::vector<std::uint8_t>* capture = nullptr);
+
+  // [main-thread] Makes this context current for input until the scope ends.
+  class Current {
+   public:
+    explicit Current(const EditorGui& gui) : saved_(ImGui::GetCurrentContext()) {
+      ImGui::SetCurrentContext(gui.context_);
+    }
+    ~Current() { ImGui::SetCurrentContext(saved_); }
+    Current(const Current&) = delete;
+    Current& operator=(const Current&) = delete;
+
+   private:
+    ImGuiContext* saved_;
+  };
+
+ private:
+  void begin_frame(int width_px, int height_px, double now_seconds);
+  void end_frame(int width_px, int height_px, std::vector<std::uint8_t>* capture);
+  ImGuiContext* context_ = nullptr;
+  float scale_ = 1.0f;
+  double last_time_ = -1.0;
+};
+
+template <class Body>
+void EditorGui::frame(int width_px, int height_px, double now_seconds, Body&& body,
+                      std::vector<std::uint8_t>* capture) {
+  if (!context_) return;
+  Current current(*this);
+  begin_frame(width_px, height_px, now_seconds);
+  body();
+  end_frame(width_px, height_px, capture);
+}
+
+}  // namespace tessel

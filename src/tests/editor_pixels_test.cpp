@@ -1,0 +1,91 @@
+// Real pixels: the editor of a plug-in instance rendered through OpenGL (Linux: Mesa's EGL with
+// no display; Windows: the editor's own window under Wine) and read back from the GL context.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "gl_driver_pin.h"
+#include "palette.h"
+#include "render_editor.h"
+
+using namespace tessel;
+
+namespace {
+
+// 0xRRGGBBAA from ImGui's packing.
+std::uint32_t rgba_of(ImU32 c) {
+  return (((c >> IM_COL32_R_SHIFT) & 0xFF) << 24) | (((c >> IM_COL32_G_SHIFT) & 0xFF) << 16) |
+         (((c >> IM_COL32_B_SHIFT) & 0xFF) << 8) | 0xFF;
+}
+
+::testing::AssertionResult near(std::uint32_t got, std::uint32_t want, int tolerance) {
+  for (int shift : {24, 16, 8}) {
+    const int a = static_cast<int>((got >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
+    if (std::abs(a - b) > tolerance) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "#%08X, expected #%08X", got, want);
+      return ::testing::AssertionFailure() << buf;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+struct Rendered {
+  tools::Image image;
+  std::string error;
+  bool ok;
+  Rendered(float scale, ui::View view) {
+    Editor editor(std::make_shared<PluginParams>(), nullptr);
+    tools::RenderRequest r;
+    r.scale = scale;
+    r.view = view;
+    ok = tools::render_editor(editor, r, image, error);
+  }
+};
+
+// Points (logical) to pixels.
+struct Probe {
+  const tools::Image& img;
+  float s;
+  std::uint32_t at(float x, float y) const { return img.at(static_cast<int>(x * s), static_cast<int>(y * s)); }
+};
+
+TEST(EditorPixels, BackdropCardBorderAndHighlightCarryThePalette) {
+  for (float scale : {1.0f, 2.0f}) {
+    Rendered r(scale, ui::View::Main);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.image.width, static_cast<int>(1040 * scale));
+    ASSERT_EQ(r.image.height, static_cast<int>(650 * scale));
+    const Probe p{r.image, scale};
+    // The backdrop: PANEL_TOP at the top, PANEL at the bottom (colours land as written: no
+    // gamma conversion on the way to the framebuffer).
+    EXPECT_TRUE(near(p.at(600, 1), rgba_of(ui::PANEL_TOP), 1)) << scale;
+    EXPECT_TRUE(near(p.at(600, 648), rgba_of(ui::PANEL), 1)) << scale;
+    // The readouts card starts 8 points down (2 + 6): its 1-point LINE border, then the
+    // highlight (white at 16/255 over CARD_TOP) in the row below it.
+    EXPECT_TRUE(near(p.at(100, 8), rgba_of(ui::LINE), 2)) << scale;
+    EXPECT_TRUE(near(p.at(0, 100), rgba_of(ui::LINE), 2)) << scale;
+    if (scale == 1.0f) {
+      EXPECT_TRUE(near(p.at(100, 9), 0x303236FF, 2));
+    }
+    // Inside the card, the gradient starts at CARD_TOP.
+    EXPECT_TRUE(near(p.at(100, 12), rgba_of(ui::CARD_TOP), 2)) << scale;
+    // The plots card starts 4 points right of the readouts card's 280.
+    EXPECT_TRUE(near(p.at(284, 100), rgba_of(ui::LINE), 2)) << scale;
+    EXPECT_FALSE(near(p.at(282, 100), rgba_of(ui::LINE), 2)) << scale;
+  }
+}
+
+TEST(EditorPixels, TheHelpLineIsDrawnInTheMutedColour) {
+  Rendered r(1.0f, ui::View::Advanced);
+  ASSERT_TRUE(r.ok) << r.error;
+  // Somewhere in the help line's glyphs the text reaches TEXT_MUTED.
+  bool found = false;
+  for (int y = 410; y < 450 && !found; ++y)
+    for (int x = 0; x < 300 && !found; ++x) found = near(r.image.at(x, y), rgba_of(ui::TEXT_MUTED), 6);
+  EXPECT_TRUE(found);
+}
+
+}  // namespace

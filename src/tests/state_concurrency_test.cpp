@@ -1,0 +1,112 @@
+// Saving and loading state while other threads use the same instance. Run under ThreadSanitizer
+// (label concurrency) these also prove the threads are properly ordered.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "plugin_instance.h"
+#include "plugin_state.h"
+#include "state_document.h"
+#include "state_fixtures.h"
+
+using namespace tessel;
+
+namespace {
+
+// Two alignments that differ in every field, so any mixture of them is told apart.
+Fit fit_a() {
+  Fit f;
+  f.count = 1;
+  f.flip = false;
+  f.sections = {Section{100.0f, 0.5f}, Section{200.0f, 0.6f}, Section{300.0f, 0.7f}, Section{400.0f, 0.8f}};
+  return f;
+}
+
+Fit fit_b() {
+  Fit f;
+  f.count = 4;
+  f.flip = true;
+  f.sections = {Section{1100.0f, 1.5f}, Section{1200.0f, 1.6f}, Section{1300.0f, 1.7f}, Section{1400.0f, 1.8f}};
+  return f;
+}
+
+// Stands in for the analysis worker: publishes A and B in turn until stopped.
+class Publisher {
+ public:
+  explicit Publisher(AlignmentSlot& slot)
+      : thread_([this, &slot] {
+          for (std::uint64_t i = 0; !stop_.load(std::memory_order_relaxed); ++i) {
+            slot.write(i % 2 ? fit_b() : fit_a());
+            published_.fetch_add(1, std::memory_order_relaxed);
+          }
+        }) {}
+  ~Publisher() {
+    stop_ = true;
+    thread_.join();
+  }
+  std::uint64_t published() const { return published_.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<std::uint64_t> published_{0};
+  std::thread thread_;
+};
+
+}  // namespace
+
+TEST(StateConcurrency, SaveWhileTheWorkerPublishesNeverTearsTheFit) {
+  PluginParams params;
+  params.alignment.write(fit_a());
+  Publisher publisher(params.alignment);
+  int seen_a = 0, seen_b = 0;
+  for (int i = 0; i < 2000 || seen_a == 0 || seen_b == 0; ++i) {
+    const auto saved = read_state_document(save_state_document(params));
+    ASSERT_TRUE(saved && saved->fit);
+    const Fit f = *saved->fit;
+    ASSERT_TRUE(f == fit_a() || f == fit_b()) << write_fit_document(f);
+    (f == fit_a() ? seen_a : seen_b)++;
+    ASSERT_LT(i, 1000000) << "the publisher never got to run";
+  }
+  EXPECT_GT(publisher.published(), 0u);
+}
+
+// Loads re-initialize the running instance while the audio thread processes and the worker
+// publishes; every fit that ends up in the slot is one whole fit.
+TEST(StateConcurrency, LoadWhileProcessingAndPublishing) {
+  PluginInstance inst;
+  ASSERT_TRUE(inst.initialize(48000.0f));
+  std::atomic<bool> stop{false};
+  std::thread audio([&] {
+    std::vector<float> left(256, 0.25f), right(256, -0.25f), side(256, 0.5f);
+    float* main[2] = {left.data(), right.data()};
+    const float* sc[2] = {side.data(), side.data()};
+    AudioBuffers io;
+    io.main = main;
+    io.main_channels = 2;
+    io.side = sc;
+    io.side_channels = 2;
+    io.side_frames = 256;
+    io.frames = 256;
+    while (!stop.load(std::memory_order_relaxed)) {
+      inst.process(io);
+      inst.reset();
+    }
+  });
+  const std::string loaded = tessel::testing::default_with(
+      {{R"("count\":0)", R"("count\":2)"}, {R"("mode":{"string":"follow"})", R"("mode":{"string":"hold"})"}});
+  {
+    Publisher publisher(inst.params()->alignment);
+    for (int i = 0; i < 200; ++i) {
+      ASSERT_TRUE(load_state_document(*inst.params(), loaded));
+      ASSERT_TRUE(inst.reinitialize_after_load());
+      Fit loaded_fit;
+      loaded_fit.count = 2;
+      const Fit f = inst.params()->alignment.read();
+      ASSERT_TRUE(f == fit_a() || f == fit_b() || f == loaded_fit);
+    }
+  }
+  stop = true;
+  audio.join();
+}

@@ -1,0 +1,34 @@
+// Renders the editor of a plug-in instance offscreen: Linux through EGL with no display, Windows
+// through the editor's own child window in a window of the tool's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "editor.h"
+
+namespace tessel::tools {
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;        // rows from the top
+  std::uint32_t at(int x, int y) const;  // 0xRRGGBBAA
+};
+
+struct RenderRequest {
+  EditorSize size{1040, 650};  // logical
+  float scale = 1.0f;
+  ui::View view = ui::View::Main;
+  int frames = 3;
+};
+
+// [main-thread] The editor's pixels after `frames` frames; false with a reason when no window or
+// GL context can be had.
+bool render_editor(Editor& editor, const RenderRequest& request, Image& out, std::string& error);
+
+// [main-thread] Writes an RGBA image as PNG.
+bool write_png(const std::string& path, const Image& image);
+
+}  // namespace tessel::tools

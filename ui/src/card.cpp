@@ -1,0 +1,45 @@
+#include "card.h"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+
+#include "paint.h"
+#include "palette.h"
+
+namespace tessel {
+
+namespace {
+constexpr float INSET = CARD_BORDER + CARD_MARGIN;
+}
+
+CardFrame::CardFrame(CardContent size) : size_(size), draw_(ImGui::GetWindowDrawList()) {
+  origin_ = ImGui::GetCursorScreenPos();
+  // Channel 0 takes the gradient and the border once the card's size is known.
+  splitter_.Split(draw_, 2);
+  splitter_.SetCurrentChannel(draw_, 1);
+  ImGui::SetCursorScreenPos(ImVec2(origin_.x + INSET, origin_.y + INSET));
+  ImGui::BeginGroup();
+}
+
+void CardFrame::finish() {
+  if (finished_) return;
+  finished_ = true;
+  ImGui::EndGroup();
+  const ImVec2 used = ImGui::GetItemRectSize();
+  const float h = std::max(used.y, size_.min_height);
+  outer_ = ImRect(origin_, ImVec2(origin_.x + size_.width + 2 * INSET, origin_.y + h + 2 * INSET));
+  splitter_.SetCurrentChannel(draw_, 0);
+  ui::vertical_gradient(*draw_, outer_.Min, outer_.Max, ui::CARD_TOP, ui::SURFACE);
+  ui::stroke_inside(*draw_, outer_.Min, outer_.Max, ui::LINE, CARD_BORDER);
+  splitter_.Merge(draw_);
+  // The row just below the border, from min x + 1 to max x − 1.
+  draw_->AddRectFilled(ImVec2(outer_.Min.x + 1.0f, outer_.Min.y + 1.0f),
+                       ImVec2(outer_.Max.x - 1.0f, outer_.Min.y + 2.0f), CARD_HIGHLIGHT);
+  ImGui::SetCursorScreenPos(origin_);
+  ImGui::Dummy(outer_.GetSize());
+}
+
+CardFrame::~CardFrame() { finish(); }
+
+}  // namespace tessel

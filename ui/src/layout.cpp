@@ -1,0 +1,84 @@
+#include "layout.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "card.h"
+#include "fonts.h"
+#include "paint.h"
+#include "palette.h"
+#include "panels.h"
+
+namespace tessel {
+
+namespace {
+
+constexpr float CARD_INSET = 2.0f * (CARD_BORDER + CARD_MARGIN);
+constexpr float SEPARATOR_SPACING = 6.0f;
+
+// Extra vertical space on top of the item spacing already after the previous item.
+void vspace(float h) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + h); }
+
+bool any_pointer_down() {
+  const ImGuiIO& io = ImGui::GetIO();
+  for (bool down : io.MouseDown)
+    if (down) return true;
+  return false;
+}
+
+// A full-width line in the middle of a 6-point band, in the non-interactive border stroke.
+void separator() {
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  const float w = ImGui::GetContentRegionAvail().x;
+  const float y = IM_FLOOR(p.y + SEPARATOR_SPACING * 0.5f);
+  ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(p.x, y), ImVec2(p.x + w, y + 1.0f), ui::LINE);
+  ImGui::Dummy(ImVec2(w, SEPARATOR_SPACING));
+}
+
+}  // namespace
+
+void help_line(const EditorUiState& state) {
+  ui::FontScope body(ui::Family::Proportional, ui::BODY_SIZE);
+  ImGui::PushStyleColor(ImGuiCol_Text, ui::TEXT_MUTED);
+  ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextUnformatted(state.help_text.c_str());
+  ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+}
+
+void layout(ControlValues& values, EditorUiState& state) {
+  ui::paint_backdrop();
+  state.help_text = DEFAULT_HELP;
+  state.pointer_down = any_pointer_down();
+
+  vspace(2.0f);
+  ui::View view = state.view;
+  header_bar(values, view, state);
+  state.view = view;
+  vspace(6.0f);
+
+  // Middle row, items aligned to its top.
+  const float row_y = ImGui::GetCursorPosY();
+  card({READOUTS_WIDTH, MIDDLE_ROW_HEIGHT}, [&](float) { readouts(values, state); });
+  ImGui::SameLine(0.0f, 4.0f);
+  ImGui::SetCursorPosY(row_y);
+  const float plots_width = ImGui::GetContentRegionAvail().x - CARD_INSET;
+  card({plots_width, MIDDLE_ROW_HEIGHT}, [&](float) {
+    if (state.view == ui::View::Advanced) {
+      // 190 + 4 + 124 fills the same 318 points as the Main view.
+      sum_level_display(state.last_report, SUM_HEIGHT_ADVANCED);
+      ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + 4.0f);
+      phase_display(state.last_report, PHASE_HEIGHT);
+    } else {
+      sum_level_display(state.last_report, SUM_HEIGHT_MAIN);
+    }
+  });
+  vspace(6.0f);
+
+  const float controls_width = ImGui::GetContentRegionAvail().x - CARD_INSET;
+  card({controls_width, 0.0f}, [&](float) { controls_panel(values, state, state.last_report); });
+  separator();
+  help_line(state);
+}
+
+}  // namespace tessel

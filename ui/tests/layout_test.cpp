@@ -1,0 +1,130 @@
+// The card and the editor's layout, read back from the draw list of a headless frame.
+#include "layout.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "card.h"
+#include "headless_gui.h"
+#include "palette.h"
+
+using namespace tessel;
+using tessel::testing::HeadlessGui;
+
+namespace {
+
+// The rectangles of the card gradients in the frame: their top corners are CARD_TOP and their
+// bottom corners SURFACE, in the order painted.
+std::vector<ImRect> card_rects(const ImDrawList& dl) {
+  std::vector<ImRect> out;
+  const ImVector<ImDrawVert>& v = dl.VtxBuffer;
+  for (int i = 0; i + 3 < v.Size; ++i)
+    if (v[i].col == ui::CARD_TOP && v[i + 1].col == ui::CARD_TOP && v[i + 2].col == ui::SURFACE &&
+        v[i + 3].col == ui::SURFACE)
+      out.emplace_back(v[i].pos, v[i + 2].pos);
+  return out;
+}
+
+// Where a colour is first painted: its first place in the index buffer, which is the order
+// the renderer draws in (the vertex buffer keeps the order written).
+int first_vertex(const ImDrawList& dl, ImU32 colour) {
+  for (int i = 0; i < dl.IdxBuffer.Size; ++i)
+    if (dl.VtxBuffer[dl.IdxBuffer[i]].col == colour) return i;
+  return -1;
+}
+
+TEST(Card, MarginBorderGradientAndHighlightInOrder) {
+  HeadlessGui gui;
+  ImRect outer, small;
+  gui.frame([&] {
+    outer = card({250.0f, 318.0f}, [](float width) {
+      EXPECT_EQ(width, 250.0f);
+      ImGui::GetWindowDrawList()->AddRectFilled(ImGui::GetCursorScreenPos(), ImVec2(40, 40), ui::BLUE);
+      ImGui::Dummy(ImVec2(100, 400));  // taller than the minimum
+    });
+    small = card({100.0f, 50.0f}, [](float) { ImGui::Dummy(ImVec2(10, 10)); });
+  });
+  EXPECT_EQ(outer.Min.x, 0.0f);
+  EXPECT_EQ(outer.GetWidth(), 250.0f + 2 * 15.0f);
+  EXPECT_EQ(outer.GetHeight(), 400.0f + 2 * 15.0f);
+  EXPECT_EQ(small.GetHeight(), 50.0f + 2 * 15.0f) << "at least the minimum height";
+  EXPECT_EQ(small.Min.y, outer.Max.y + ImGui::GetStyle().ItemSpacing.y) << "the cursor moved past the card";
+
+  const ImDrawList& dl = gui.draw_list();
+  // Painting order: gradient, border, content, then the highlight on top.
+  const int gradient = first_vertex(dl, ui::CARD_TOP);
+  const int border = first_vertex(dl, ui::LINE);
+  const int content = first_vertex(dl, ui::BLUE);
+  const int highlight = first_vertex(dl, CARD_HIGHLIGHT);
+  ASSERT_GE(gradient, 0);
+  EXPECT_LT(gradient, border);
+  EXPECT_LT(border, content);
+  EXPECT_LT(content, highlight);
+  // Content starts inside the 1-point border and the 14-point margin.
+  EXPECT_EQ(dl.VtxBuffer[dl.IdxBuffer[content]].pos.x, 15.0f);
+  // The highlight runs from min x + 1 to max x − 1 in the row below the border.
+  float hx0 = 1e9f, hx1 = -1e9f;
+  for (const ImDrawVert& v : dl.VtxBuffer)
+    if (v.col == CARD_HIGHLIGHT && v.pos.y > outer.Min.y && v.pos.y < outer.Min.y + 3.0f) {
+      hx0 = std::min(hx0, v.pos.x);
+      hx1 = std::max(hx1, v.pos.x);
+    }
+  EXPECT_NEAR(hx0, outer.Min.x + 1.0f, 1.01f);
+  EXPECT_NEAR(hx1, outer.Max.x - 1.0f, 1.01f);
+}
+
+TEST(Layout, CardsOfBothViewsAndTheHelpLine) {
+  for (float width : {1040.0f, 1400.0f}) {
+    HeadlessGui gui(ImVec2(width, 650));
+    ControlValues values;
+    EditorUiState state;
+    state.help_text = "left over from the last frame";
+    std::vector<ImRect> main_rects;
+    for (ui::View view : {ui::View::Main, ui::View::Advanced}) {
+      state.view = view;
+      gui.frame([&] { layout(values, state); });
+      const std::vector<ImRect> rects = card_rects(gui.draw_list());
+      ASSERT_EQ(rects.size(), 3u);
+      const ImRect& readouts = rects[0];
+      const ImRect& plots = rects[1];
+      const ImRect& controls = rects[2];
+      EXPECT_EQ(readouts.GetWidth(), READOUTS_WIDTH + 30.0f) << "250 wide at any window width";
+      EXPECT_EQ(readouts.GetHeight(), MIDDLE_ROW_HEIGHT + 30.0f);
+      EXPECT_EQ(plots.Min.x, readouts.Max.x + 4.0f);
+      EXPECT_EQ(plots.Max.x, width) << "the plots card takes the rest";
+      EXPECT_EQ(plots.Min.y, readouts.Min.y) << "the row is aligned to its top";
+      EXPECT_EQ(plots.GetHeight(), readouts.GetHeight()) << "190 + 4 + 124 = 318";
+      EXPECT_EQ(controls.Min.x, 0.0f);
+      EXPECT_EQ(controls.Max.x, width);
+      EXPECT_GT(controls.Min.y, readouts.Max.y);
+      if (view == ui::View::Main)
+        main_rects = rects;
+      else
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(rects[i].Max.y, main_rects[i].Max.y) << "same height in both views";
+      EXPECT_EQ(state.help_text, DEFAULT_HELP);
+      // The help line's text is the last thing drawn, under the controls card.
+      float text_top = 1e9f;
+      for (const ImDrawVert& v : gui.draw_list().VtxBuffer)
+        if (v.col == ui::TEXT_MUTED) text_top = std::min(text_top, v.pos.y);
+      EXPECT_GT(text_top, controls.Max.y);
+    }
+  }
+}
+
+TEST(Layout, PointerDownFlagFollowsAnyButton) {
+  HeadlessGui gui;
+  ControlValues values;
+  EditorUiState state;
+  gui.frame([&] { layout(values, state); });
+  EXPECT_FALSE(state.pointer_down);
+  gui.press(1);
+  gui.frame([&] { layout(values, state); });
+  EXPECT_TRUE(state.pointer_down);
+  gui.release(1);
+  gui.frame([&] { layout(values, state); });
+  EXPECT_FALSE(state.pointer_down);
+}
+
+}  // namespace

@@ -3,13 +3,14 @@
 // duration (counter budget_%).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <numbers>
 #include <vector>
 
 #include "analysis.h"
+#include "analyzer.h"
 #include "averaged_spectra.h"
 #include "fit_objective.h"
 #include "fit_search.h"
@@ -72,15 +73,15 @@ Problem measured_problem(float fs, float low, float high) {
   return p;
 }
 
-// Runs `body` once per iteration and reports the time it took as a percentage of `budget_seconds` per
-// iteration.
+// Runs `body` once per iteration and reports the processor time it took as a percentage of
+// `budget_seconds` per iteration (processor time, so other load on the machine does not count).
 template <typename Body>
 void run_with_share(benchmark::State& state, double budget_seconds, Body body) {
   double seconds = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t start = std::clock();
     body();
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    seconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
   }
   state.counters["budget_%"] = 100.0 * seconds / (static_cast<double>(state.iterations()) * budget_seconds);
 }
@@ -146,5 +147,21 @@ void BM_MeasureTwoSeconds(benchmark::State& state) {
   run_with_share(state, 2.0, [&] { feed(spectra, m, s); });
 }
 BENCHMARK(BM_MeasureTwoSeconds)->Arg(48000)->Arg(192000)->Arg(768000)->Unit(benchmark::kMillisecond);
+
+// The worker's load in FOLLOW: the analyzer takes 10 s of audio in blocks of 256 and ticks after each,
+// measuring every hop, analysing every 0.25 s and searching every 0.5 s, as the worker thread does.
+void BM_WorkerFollowTenSeconds(benchmark::State& state) {
+  const float fs = float(state.range(0));
+  const Material m = material(fs, 10);
+  run_with_share(state, 10.0, [&] {
+    tessel::SpectralAnalyzer analyzer(fs, Fit{});
+    analyzer.apply_settings(settings_for(60, 6000));
+    for (std::size_t i = 0; i + 256 <= m.main.size(); i += 256) {
+      analyzer.push({&m.main[i], 256}, {&m.side[i], 256});
+      benchmark::DoNotOptimize(analyzer.tick());
+    }
+  });
+}
+BENCHMARK(BM_WorkerFollowTenSeconds)->Arg(48000)->Arg(192000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

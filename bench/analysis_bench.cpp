@@ -3,15 +3,19 @@
 // duration (counter budget_%).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <memory>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "analysis.h"
+#include "analysis_worker.h"
 #include "analyzer.h"
 #include "averaged_spectra.h"
+#include "engine.h"
 #include "fit_objective.h"
 #include "fit_search.h"
 
@@ -163,5 +167,52 @@ void BM_WorkerFollowTenSeconds(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_WorkerFollowTenSeconds)->Arg(48000)->Arg(192000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 60 s of music-like audio at 192 kHz played at real-time pace through the engine, with the worker on
+// a thread of its own as in the plug-in: the counter `skipped` must stay 0. Takes a minute.
+void BM_RealTimePace192k(benchmark::State& state) {
+  const float fs = 192000;
+  constexpr std::size_t CALL = 1024;
+  for (auto _ : state) {
+    auto engine = tessel::Engine::build(fs, 2).engine;
+    auto reports = std::make_shared<tessel::ReportQueue>(tessel::REPORT_QUEUE_CAPACITY);
+    tessel::StopFlag stop;
+    std::thread worker_thread([&] {
+      tessel::AnalysisWorker worker(fs, Fit{}, engine->analysis_channels(), nullptr, reports);
+      worker.run(stop);
+    });
+    Fit lag;
+    lag.count = 2;
+    lag.sections = {{{120, 0.7f}, {900, 1.5f}, {}, {}}};
+    tessel::AlignmentChain side_chain;
+    side_chain.build(lag, fs);
+    tessel::MeterState meter;
+    tessel::MeterQueue meters(tessel::METER_QUEUE_CAPACITY);
+    Settings s;
+    s.listen = tessel::Listen::Sum;
+    std::vector<float> l(CALL), r(CALL), side(CALL);
+    double phase = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t at = 0; at < static_cast<std::size_t>(60 * fs); at += CALL) {
+      for (std::size_t i = 0; i < CALL; ++i) {
+        // A bass note that changes every half second, as a bass line does.
+        const double f0 = ((at + i) / 96000) % 2 ? 55.0 : 41.2;
+        phase += f0 / fs;
+        if (phase >= 1) phase -= 1;
+        l[i] = r[i] = static_cast<float>(0.3 * (2 * phase - 1));
+        side[i] = side_chain.process(0, l[i]);
+      }
+      float* main[2] = {l.data(), r.data()};
+      const float* sc[1] = {side.data()};
+      engine->process(s, {main, 2, sc, 1, CALL, CALL}, meter, meters);
+      std::this_thread::sleep_until(start + std::chrono::duration<double>(double(at + CALL) / fs));
+    }
+    stop.request();
+    worker_thread.join();
+    state.counters["skipped"] = static_cast<double>(engine->analysis_channels()->skipped_blocks.load());
+    state.counters["handled"] = static_cast<double>(engine->analysis_channels()->blocks_handled.load());
+  }
+}
+BENCHMARK(BM_RealTimePace192k)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

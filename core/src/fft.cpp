@@ -14,7 +14,7 @@ struct Cf {
   float im;
 };
 
-// std::complex<float> is specified as two adjacent floats; the stages read and write plain floats.
+// std::complex<float> is laid out as two adjacent floats; the stages read and write plain floats.
 inline Cf ld(const float* p, std::size_t i) { return {p[2 * i], p[2 * i + 1]}; }
 inline void st(float* p, std::size_t i, Cf v) {
   p[2 * i] = v.re;

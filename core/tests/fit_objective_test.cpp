@@ -13,7 +13,7 @@
 #include "fit_problems.h"
 
 using namespace tessel;
-using tessel::testing::BandSpec;
+using tessel::testing::BandShape;
 using tessel::testing::formula_problem;
 using tessel::testing::make_fit;
 
@@ -72,8 +72,8 @@ std::vector<float> params_of(const Fit& fit) {
 FitProblem mixed_problem(float fs) {
   return formula_problem(fs, 60, 6000, [](float f) {
     const float p = tessel::testing::bass_power(f);
-    return BandSpec{f < 100 ? std::complex<float>(0.9f * p, 0.2f * p) : std::complex<float>(-0.8f * p, 0.3f * p),
-                    2.1f * p, f >= 100};
+    return BandShape{f < 100 ? std::complex<float>(0.9f * p, 0.2f * p) : std::complex<float>(-0.8f * p, 0.3f * p),
+                     2.1f * p, f >= 100};
   });
 }
 
@@ -109,7 +109,7 @@ TEST(FitObjective, MatchesA64BitEvaluationOfItsDefinition) {
 TEST(FitObjective, InvertedLayersFlipWithoutSections) {
   const FitProblem p = formula_problem(48000, 60, 6000, [](float f) {
     const float power = tessel::testing::bass_power(f);
-    return BandSpec{{-power, 0}, 2.2f * power};
+    return BandShape{{-power, 0}, 2.2f * power};
   });
   const ObjectiveValue v = objective(p, {});
   EXPECT_TRUE(v.flip);

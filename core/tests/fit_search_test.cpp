@@ -12,7 +12,7 @@
 #include "fit_problems.h"
 
 using namespace tessel;
-using tessel::testing::BandSpec;
+using tessel::testing::BandShape;
 using tessel::testing::formula_problem;
 using tessel::testing::make_fit;
 using tessel::testing::sidechain_through;
@@ -22,7 +22,7 @@ namespace {
 FitProblem layers_with_cross_sign(float fs, float sign) {
   return formula_problem(fs, 60, 6000, [sign](float f) {
     const float p = tessel::testing::bass_power(f);
-    return BandSpec{{sign * p, 0}, 2 * p};
+    return BandShape{{sign * p, 0}, 2 * p};
   });
 }
 

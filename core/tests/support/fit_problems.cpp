@@ -5,17 +5,17 @@
 
 namespace tessel::testing {
 
-FitProblem formula_problem(float fs, float low, float high, const std::function<BandSpec(float f)>& band_at) {
+FitProblem formula_problem(float fs, float low, float high, const std::function<BandShape(float f)>& band_at) {
   FitProblem problem;
   problem.sample_rate = fs;
   for (int i = 0;; ++i) {
     const float f = low * std::pow(2.0f, static_cast<float>(i) / 32.0f);
     if (f > high) break;
-    const BandSpec spec = band_at(f);
+    const BandShape shape = band_at(f);
     FitBand b;
-    b.cross = spec.cross;
-    b.coherent = spec.coherent ? spec.cross : std::complex<float>{};
-    b.power = spec.power;
+    b.cross = shape.cross;
+    b.coherent = shape.coherent ? shape.cross : std::complex<float>{};
+    b.power = shape.power;
     const float w = 6.2831855f * f / fs;
     b.cos_w = std::cos(w);
     b.sin_w = std::sin(w);
@@ -41,14 +41,14 @@ std::complex<float> response(const Fit& fit, float fs, float f) {
 FitProblem sidechain_through(const Fit& fit, float fs, float low, float high) {
   return formula_problem(fs, low, high, [&](float f) {
     const float p = bass_power(f);
-    return BandSpec{std::conj(response(fit, fs, f)) * p, 2 * p};
+    return BandShape{std::conj(response(fit, fs, f)) * p, 2 * p};
   });
 }
 
 FitProblem main_through(const Fit& fit, float fs, float low, float high) {
   return formula_problem(fs, low, high, [&](float f) {
     const float p = bass_power(f);
-    return BandSpec{response(fit, fs, f) * p, 2 * p};
+    return BandShape{response(fit, fs, f) * p, 2 * p};
   });
 }
 

@@ -10,13 +10,13 @@
 
 namespace tessel::testing {
 
-struct BandSpec {
+struct BandShape {
   std::complex<float> cross;  // main × conj(sidechain)
   float power;                // main power + sidechain power
   bool coherent = true;
 };
 
-FitProblem formula_problem(float fs, float low, float high, const std::function<BandSpec(float f)>& band_at);
+FitProblem formula_problem(float fs, float low, float high, const std::function<BandShape(float f)>& band_at);
 
 // The layers' spectra |x|² falling like 1/f, as bass material does.
 float bass_power(float f);

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 
+#include "analysis.h"
+
 namespace tessel {
 
 SpectralAnalyzer::SpectralAnalyzer(float sample_rate, const Fit& initial_fit)
-    : sample_rate_(sample_rate), current_fit_(initial_fit) {}
+    : sample_rate_(sample_rate), current_fit_(initial_fit), spectra_(sample_rate) {
+  // Room for the widest band list (1/32 octave over 30 Hz to 12 kHz), so analyses do not allocate.
+  problem_.bands.reserve(512);
+}
 
 void SpectralAnalyzer::apply_settings(const Settings& s) {
   if (s.mode != settings_.mode) {
@@ -19,6 +24,7 @@ void SpectralAnalyzer::apply_settings(const Settings& s) {
 
 void SpectralAnalyzer::push(std::span<const float> main, std::span<const float> side) {
   const std::size_t pairs = std::min(main.size(), side.size());
+  spectra_.push(main.data(), side.data(), pairs, settings_);
   since_report_ += pairs;
   since_fit_ += pairs;
 }
@@ -53,8 +59,13 @@ std::optional<FitDecision> SpectralAnalyzer::take_due_analysis() {
   return decision;
 }
 
-std::optional<AnalysisResult> SpectralAnalyzer::analyse(FitDecision) { return std::nullopt; }
+AnalysisResult SpectralAnalyzer::analyse(FitDecision decision) {
+  AnalysisResult result;
+  result.report = analyse_spectra(spectra_, settings_, {decision.fit, decision.threshold_db}, current_fit_, problem_);
+  if (result.report.fit_changed) result.fit = current_fit_;
+  return result;
+}
 
-void SpectralAnalyzer::clear_averages() { frames_ = 0; }
+void SpectralAnalyzer::clear_averages() { spectra_.clear_averages(); }
 
 }  // namespace tessel

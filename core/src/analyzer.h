@@ -6,7 +6,9 @@
 #include <optional>
 #include <span>
 
+#include "averaged_spectra.h"
 #include "chain.h"
+#include "fit_problem.h"
 #include "report.h"
 #include "settings.h"
 
@@ -48,7 +50,7 @@ class SpectralAnalyzer {
   std::uint64_t since_report() const { return since_report_; }
   std::uint64_t since_fit() const { return since_fit_; }
   bool force() const { return force_; }
-  std::uint32_t frames() const { return frames_; }
+  std::uint32_t frames() const { return spectra_.frames(); }
   // How many analyses have been due so far, and the fit decision of the latest one.
   std::uint64_t analyses() const { return analyses_; }
   std::optional<FitDecision> last_decision() const { return last_decision_; }
@@ -60,9 +62,7 @@ class SpectralAnalyzer {
 
   // The measurement and the fit: turns the averages into the fit's input, estimates the offset,
   // decides the status, runs the fit search when decision.fit allows it and builds the report.
-  // The spectral measurement is not in place yet, so there is nothing honest to report: every
-  // analysis ends here without a result, and the worker publishes neither a fit nor a report.
-  std::optional<AnalysisResult> analyse(FitDecision decision);
+  AnalysisResult analyse(FitDecision decision);
 
   // Restarts averaging with equal weight from now (entering LEARN).
   void clear_averages();
@@ -73,7 +73,8 @@ class SpectralAnalyzer {
   std::uint64_t since_report_ = 0;
   std::uint64_t since_fit_ = 0;
   bool force_ = false;
-  std::uint32_t frames_ = 0;
+  AveragedSpectra spectra_;
+  FitProblem problem_;  // the fit's input, rebuilt at every analysis in reused storage
   std::uint64_t analyses_ = 0;
   std::optional<FitDecision> last_decision_;
 };

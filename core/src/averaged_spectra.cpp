@@ -1,0 +1,93 @@
+#include "averaged_spectra.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tessel {
+
+std::size_t fft_size_for(float sample_rate) {
+  const float t = 4096.0f * sample_rate / 48000.0f;
+  if (!(t >= 2.0f)) return 1024;  // also NaN
+  std::size_t n = 1;
+  while (static_cast<float>(n) < std::floor(t) && n < 65536) n *= 2;
+  return std::max<std::size_t>(n, 1024);
+}
+
+AveragedSpectra::AveragedSpectra(float sample_rate)
+    : sample_rate_(sample_rate),
+      n_(fft_size_for(sample_rate)),
+      fft_(n_),
+      window_(n_),
+      main_ring_(n_, 0.0f),
+      side_ring_(n_, 0.0f),
+      work_(n_),
+      scratch_(fft_.scratch_size()),
+      cross_(n_ / 2 + 1),
+      main_power_(n_ / 2 + 1, 0.0f),
+      side_power_(n_ / 2 + 1, 0.0f) {
+  // Periodic Hann, in single precision.
+  for (std::size_t i = 0; i < n_; ++i)
+    window_[i] = 0.5f - 0.5f * std::cos(6.2831855f * static_cast<float>(i) / static_cast<float>(n_));
+}
+
+void AveragedSpectra::clear_averages() {
+  std::fill(cross_.begin(), cross_.end(), std::complex<float>{});
+  std::fill(main_power_.begin(), main_power_.end(), 0.0f);
+  std::fill(side_power_.begin(), side_power_.end(), 0.0f);
+  frames_ = 0;
+}
+
+void AveragedSpectra::push(const float* main, const float* side, std::size_t count, const Settings& settings) {
+  const float gate = std::pow(10.0f, settings.gate / 20.0f);
+  const float follow_weight = 1.0f - std::exp(-(static_cast<float>(hop()) / (settings.response * sample_rate_)));
+  const bool learn = settings.mode == Mode::Learn;
+  for (std::size_t i = 0; i < count; ++i) {
+    main_ring_[write_pos_] = main[i];
+    side_ring_[write_pos_] = side[i];
+    write_pos_ = (write_pos_ + 1) & (n_ - 1);  // n_ is a power of two
+    const std::size_t held = filled_ + 1;
+    filled_ = std::min(held, n_);
+    since_frame_ += 1;
+    if (held < n_ || since_frame_ < hop()) continue;
+    take_frame(gate, follow_weight, learn);
+  }
+}
+
+void AveragedSpectra::take_frame(float gate, float follow_weight, bool learn) {
+  since_frame_ = 0;
+  float main_sum = 0.0f, side_sum = 0.0f;
+  // Oldest sample first: write_pos is the oldest slot of a full ring.
+  for (std::size_t i = 0; i < n_; ++i) {
+    const std::size_t idx = (write_pos_ + i) & (n_ - 1);
+    const float m = main_ring_[idx], s = side_ring_[idx];
+    work_[i] = {m * window_[i], s * window_[i]};
+    main_sum += m * m;
+    side_sum += s * s;
+  }
+  const float main_rms = std::sqrt(main_sum / static_cast<float>(n_));
+  side_rms_ = std::sqrt(side_sum / static_cast<float>(n_));
+  if (main_rms < gate || side_rms_ < gate) {
+    gated_ = true;
+    return;
+  }
+  gated_ = false;
+  fft_.forward(work_.data(), scratch_.data());
+  if (frames_ < std::numeric_limits<std::uint32_t>::max()) ++frames_;
+  float a = 1.0f / static_cast<float>(frames_);
+  if (!learn) a = std::fmax(a, follow_weight);  // a NaN follow weight leaves 1/frames
+  // Both layers went in as one complex signal (main real, sidechain imaginary); the symmetric and
+  // antisymmetric parts of bins k and N-k separate them again.
+  for (std::size_t k = 0; k <= n_ / 2; ++k) {
+    const std::complex<float> x = work_[k], y = work_[(n_ - k) % n_];
+    const float mr = (x.real() + y.real()) / 2.0f, mi = (x.imag() - y.imag()) / 2.0f;
+    const float sr = (x.imag() + y.imag()) / 2.0f, si = -(x.real() - y.real()) / 2.0f;
+    const float cr = mr * sr + mi * si, ci = mi * sr - mr * si;
+    const std::complex<float> c = cross_[k];
+    cross_[k] = {c.real() + a * (cr - c.real()), c.imag() + a * (ci - c.imag())};
+    main_power_[k] += a * ((mr * mr + mi * mi) - main_power_[k]);
+    side_power_[k] += a * ((sr * sr + si * si) - side_power_[k]);
+  }
+}
+
+}  // namespace tessel

@@ -1,0 +1,26 @@
+#include "fit_acceptance.h"
+
+#include <cmath>
+
+namespace tessel {
+
+float fit_score(const FitProblem& problem, const BandPowers& a, const BandPowers& b) {
+  float dry_total = 0.0f;
+  for (float p : problem.dry_power) dry_total += p;
+  const float floor = 1e-4f * dry_total;
+  float sum = 0.0f;
+  int counted = 0;
+  for (std::size_t r = 0; r < REPORT_BANDS; ++r) {
+    if (!(problem.dry_power[r] > floor) || !(a[r] > 0.0f)) continue;
+    sum += 10.0f * std::log10(std::fmax(b[r], 1e-6f * a[r]) / a[r]);
+    ++counted;
+  }
+  return counted == 0 ? 0.0f : sum / static_cast<float>(counted);
+}
+
+bool accept(const FitProblem& problem, const Fit& current, const Fit& candidate, float threshold_db) {
+  const float score = fit_score(problem, band_powers(problem, current), band_powers(problem, candidate));
+  return std::isfinite(score) && score >= threshold_db && !(candidate == current);
+}
+
+}  // namespace tessel

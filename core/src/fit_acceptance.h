@@ -1,0 +1,19 @@
+// Comparing two alignments by the level of the sum they give, and the rule by which a candidate
+// replaces the alignment in use.
+#pragma once
+
+#include "chain.h"
+#include "fit_objective.h"
+#include "fit_problem.h"
+
+namespace tessel {
+
+// [any-thread] By how many dB b is louder than a, on average over the report bands that carry at least
+// 1/10000 of the dry power; any single band counts as at most 60 dB quieter. 0 when no band counts.
+float fit_score(const FitProblem& problem, const BandPowers& a, const BandPowers& b);
+
+// [any-thread] Whether `candidate` replaces `current`: it must differ from it and make the sum louder
+// by at least threshold_db (0.3 dB in FOLLOW, 0.1 dB in LEARN and when leaving LEARN).
+bool accept(const FitProblem& problem, const Fit& current, const Fit& candidate, float threshold_db);
+
+}  // namespace tessel

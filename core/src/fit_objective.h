@@ -1,0 +1,55 @@
+// How good an alignment is for a FitProblem: the parameter vector the search moves in, the objective J
+// it maximises, and the per-report-band power of the aligned sum.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+
+#include "chain.h"
+#include "fit_problem.h"
+#include "report_bands.h"
+
+namespace tessel {
+
+// Parameter vectors hold (ln fc, ln q) per section: at most eight values.
+inline constexpr std::size_t MAX_PARAMS = 2 * MAX_SECTIONS;
+
+// Limits of the parameter space (ln 30 Hz, ln 0.2, ln 4); the upper fc limit is ln(0.45 × sample rate).
+inline constexpr float LN_FC_MIN = 3.4011974f;
+inline constexpr float LN_Q_MIN = -1.609438f;
+inline constexpr float LN_Q_MAX = 1.3862944f;
+
+using BandPowers = std::array<float, REPORT_BANDS>;
+
+struct SectionCoefficients {
+  std::array<AllpassCoefficients, MAX_SECTIONS> sections{};
+  std::size_t count = 0;
+  float penalty = 0.0f;  // how far the vector lies outside the limits, in log units
+};
+
+// [any-thread] Sections from a parameter vector (even length, at most eight values): values outside the
+// limits give the filter at the limit plus a penalty.
+SectionCoefficients params_to_coefficients(std::span<const float> params, float sample_rate);
+
+struct ObjectiveValue {
+  float j = 0.0f;
+  bool flip = false;
+};
+
+// [any-thread] J of a parameter vector: the weighted mean of how far the coherent cross spectrum points
+// along the real axis after the sections (the flip taking the better sign), less a penalty for report
+// bands made more than 1 dB quieter than the unaligned sum and for parameters outside their limits.
+// Never allocates.
+ObjectiveValue objective(const FitProblem& problem, std::span<const float> params);
+
+// [any-thread] Power of the sum aligned with `fit` (main after the chain plus sidechain) per report band.
+BandPowers band_powers(const FitProblem& problem, const Fit& fit);
+
+// [any-thread] The product of the sections at bands [first, first + count) of the problem, no sign.
+// count is at most BAND_CHUNK.
+inline constexpr std::size_t BAND_CHUNK = 64;
+void sections_at_bands(const FitBands& bands, std::size_t first, std::size_t count, const SectionCoefficients& c,
+                       float* h_re, float* h_im);
+
+}  // namespace tessel

@@ -1,0 +1,271 @@
+#include "fit_search.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <span>
+
+#include "fit_objective.h"
+
+namespace tessel {
+
+namespace {
+
+constexpr std::size_t HISTOGRAM_BINS = 48;
+constexpr std::size_t BUDGET_PER_SECTION = 240;
+constexpr float INITIAL_STEP = 0.35f;
+// 1 - 0.95 in single precision, the share of the gain over no sections that still counts as "as good".
+constexpr float NEAR_SHARE = 0.050000012f;
+constexpr float LN_Q_SEED = -0.35667497f;  // ln 0.7
+
+// The level-1 seeds (fc, q) = (120, 0.7), (400, 0.7), (1500, 0.7), (3000, 0.5), (6000, 0.5).
+constexpr std::array<std::array<float, 2>, 5> FIXED_SEEDS = {{
+    {4.7874918f, -0.35667497f},
+    {5.9914646f, -0.35667497f},
+    {7.3132205f, -0.35667497f},
+    {8.0063677f, -0.6931472f},
+    {8.6995144f, -0.6931472f},
+}};
+
+// IEEE 754 total order as a signed integer key: -NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN.
+std::int32_t total_order_key(float v) {
+  const auto i = std::bit_cast<std::int32_t>(v);
+  return i ^ static_cast<std::int32_t>(static_cast<std::uint32_t>(i >> 31) >> 1);
+}
+
+struct Vector {
+  std::array<float, MAX_PARAMS> x{};
+  std::size_t n = 0;
+  std::span<const float> span() const { return {x.data(), n}; }
+};
+
+struct Vertex {
+  std::array<float, MAX_PARAMS> x{};
+  float cost = 0.0f;
+};
+
+class Simplex {
+ public:
+  Simplex(const FitProblem& problem, std::size_t& evaluations) : problem_(problem), evaluations_(evaluations) {}
+
+  // Minimises -J from the seed within `budget` evaluations; returns the best vertex.
+  Vertex run(const Vector& seed, std::size_t budget) {
+    n_ = seed.n;
+    for (std::size_t v = 0; v <= n_; ++v) {
+      vertices_[v].x = seed.x;
+      if (v > 0) vertices_[v].x[v - 1] += INITIAL_STEP;
+      vertices_[v].cost = cost(vertices_[v].x);
+    }
+    std::size_t count = n_ + 1;
+    while (count < budget) {
+      sort();
+      Vertex& best = vertices_[0];
+      Vertex& worst = vertices_[n_];
+      if (converged()) break;
+      std::array<float, MAX_PARAMS> centre{};
+      for (std::size_t v = 0; v < n_; ++v)
+        for (std::size_t i = 0; i < n_; ++i) centre[i] += vertices_[v].x[i];
+      for (std::size_t i = 0; i < n_; ++i) centre[i] /= static_cast<float>(n_);
+
+      Vertex reflected;
+      for (std::size_t i = 0; i < n_; ++i) reflected.x[i] = centre[i] - (worst.x[i] - centre[i]);
+      reflected.cost = cost(reflected.x);
+      if (reflected.cost < best.cost) {
+        Vertex expanded;
+        for (std::size_t i = 0; i < n_; ++i) expanded.x[i] = centre[i] - 2.0f * (worst.x[i] - centre[i]);
+        expanded.cost = cost(expanded.x);
+        // J(x_e) > J(x_r), in costs.
+        worst = -expanded.cost > -reflected.cost ? expanded : reflected;
+        count += 2;
+      } else if (reflected.cost < vertices_[n_ - 1].cost) {
+        worst = reflected;
+        count += 1;
+      } else {
+        Vertex contracted;
+        const bool outside = reflected.cost < worst.cost;
+        for (std::size_t i = 0; i < n_; ++i) {
+          const float towards = outside ? reflected.x[i] : worst.x[i];
+          contracted.x[i] = centre[i] + 0.5f * (towards - centre[i]);
+        }
+        contracted.cost = cost(contracted.x);
+        count += 2;
+        const float reflected_cost = std::isnan(reflected.cost) ? worst.cost : reflected.cost;
+        if (contracted.cost < std::fmin(worst.cost, reflected_cost)) {
+          worst = contracted;
+        } else {
+          for (std::size_t v = 1; v <= n_; ++v) {
+            for (std::size_t i = 0; i < n_; ++i) vertices_[v].x[i] = best.x[i] + 0.5f * (vertices_[v].x[i] - best.x[i]);
+            vertices_[v].cost = cost(vertices_[v].x);
+          }
+          count += n_;
+        }
+      }
+    }
+    sort();
+    return vertices_[0];
+  }
+
+ private:
+  float cost(const std::array<float, MAX_PARAMS>& x) {
+    ++evaluations_;
+    return -objective(problem_, {x.data(), n_}).j;
+  }
+
+  // Stable insertion sort by cost under the total order.
+  void sort() {
+    for (std::size_t i = 1; i <= n_; ++i) {
+      const Vertex v = vertices_[i];
+      const std::int32_t key = total_order_key(v.cost);
+      std::size_t j = i;
+      for (; j > 0 && total_order_key(vertices_[j - 1].cost) > key; --j) vertices_[j] = vertices_[j - 1];
+      vertices_[j] = v;
+    }
+  }
+
+  bool converged() const {
+    if (!(vertices_[n_].cost - vertices_[0].cost < 1e-7f)) return false;
+    float spread = 0.0f;
+    for (std::size_t v = 1; v <= n_; ++v)
+      for (std::size_t i = 0; i < n_; ++i) spread = std::fmax(spread, std::abs(vertices_[v].x[i] - vertices_[0].x[i]));
+    return spread < 0.001f;
+  }
+
+  const FitProblem& problem_;
+  std::size_t& evaluations_;
+  std::size_t n_ = 0;
+  std::array<Vertex, MAX_PARAMS + 1> vertices_{};
+};
+
+// The third-octave where the model so far leaves the most weighted coherent cross spectrum unaligned.
+float residual_peak(const FitProblem& problem, const Vector& best, bool flip) {
+  const FitBands& b = problem.bands;
+  const float first = b.empty() ? 100.0f : 1.0f / b.weight[0];
+  std::array<float, HISTOGRAM_BINS> bins{};
+  const SectionCoefficients c = params_to_coefficients(best.span(), problem.sample_rate);
+  const float sign = flip ? -1.0f : 1.0f;
+  float h_re[BAND_CHUNK], h_im[BAND_CHUNK];
+  for (std::size_t start = 0; start < b.size(); start += BAND_CHUNK) {
+    const std::size_t count = std::min(BAND_CHUNK, b.size() - start);
+    sections_at_bands(b, start, count, c, h_re, h_im);
+    for (std::size_t j = 0; j < count; ++j) {
+      const std::size_t k = start + j;
+      const float f = 1.0f / b.weight[k];
+      const float position = 3.0f * std::log2(f / first);
+      // Truncated like a saturating cast, then capped.
+      std::size_t i = 0;
+      if (position > 0.0f) i = position >= float(HISTOGRAM_BINS - 1) ? HISTOGRAM_BINS - 1 : std::size_t(position);
+      const float magnitude = std::abs(std::complex<float>(b.coherent_re[k], b.coherent_im[k]));
+      const float along = h_re[j] * b.coherent_re[k] - h_im[j] * b.coherent_im[k];
+      bins[i] += b.weight[k] * (magnitude - sign * along);
+    }
+  }
+  std::size_t peak = 0;
+  for (std::size_t i = 1; i < HISTOGRAM_BINS; ++i)
+    if (total_order_key(bins[i]) >= total_order_key(bins[peak])) peak = i;  // ties: the higher bin
+  return first * std::pow(2.0f, (static_cast<float>(peak) + 0.5f) / 3.0f);
+}
+
+Vector extended(const Vector& base, float ln_fc, float ln_q) {
+  Vector v = base;
+  v.x[v.n] = ln_fc;
+  v.x[v.n + 1] = ln_q;
+  v.n += 2;
+  return v;
+}
+
+Fit fit_from(const Vector& v, bool flip, float sample_rate) {
+  Fit fit;
+  fit.count = v.n / 2;
+  for (std::size_t i = 0; i < fit.count; ++i) {
+    fit.sections[i].fc = std::clamp(std::exp(v.x[2 * i]), 30.0f, 0.45f * sample_rate);
+    fit.sections[i].q = std::clamp(std::exp(v.x[2 * i + 1]), 0.2f, 4.0f);
+  }
+  fit.flip = flip;
+  return fit;
+}
+
+}  // namespace
+
+Fit search_fit(const FitProblem& problem, std::uint64_t sections, const Fit& current, SearchTrace* trace) {
+  const std::size_t levels = static_cast<std::size_t>(std::min<std::uint64_t>(sections, MAX_SECTIONS));
+  std::array<Fit, MAX_SECTIONS + 1> candidates{};
+  std::array<float, MAX_SECTIONS + 1> j{};
+  std::size_t evaluations = 0;
+  std::array<std::size_t, MAX_SECTIONS + 1> seeds_tried{};
+  std::array<float, MAX_SECTIONS + 1> peaks{};
+
+  Vector best;
+  const ObjectiveValue none = objective(problem, best.span());
+  candidates[0].flip = none.flip;
+  j[0] = none.j;
+  bool best_flip = none.flip;
+  std::size_t candidate_count = 1;
+
+  Simplex simplex(problem, evaluations);
+  for (std::size_t level = 1; level <= levels; ++level) {
+    const float peak = residual_peak(problem, best, best_flip);
+    peaks[level] = peak;
+    std::array<Vector, 9> seeds;
+    std::size_t seed_count = 0;
+    seeds[seed_count++] = extended(best, std::log(peak), LN_Q_SEED);
+    seeds[seed_count++] = extended(best, std::log(0.4f * peak), LN_Q_SEED);
+    seeds[seed_count++] = extended(best, std::log(2.5f * peak), LN_Q_SEED);
+    if (level == 1)
+      for (const auto& s : FIXED_SEEDS) seeds[seed_count++] = extended(Vector{}, s[0], s[1]);
+    if (current.count == level) {
+      Vector own;
+      for (std::size_t i = 0; i < level; ++i)
+        own = extended(own, std::log(current.sections[i].fc), std::log(current.sections[i].q));
+      seeds[seed_count++] = own;
+    }
+
+    seeds_tried[level] = seed_count;
+    Vector winner;
+    float winner_cost = 0.0f;
+    for (std::size_t s = 0; s < seed_count; ++s) {
+      const Vertex v = simplex.run(seeds[s], BUDGET_PER_SECTION * level);
+      if (s == 0 || v.cost < winner_cost) {
+        winner.x = v.x;
+        winner.n = seeds[s].n;
+        winner_cost = v.cost;
+      }
+    }
+
+    const ObjectiveValue value = objective(problem, winner.span());
+    candidates[level] = fit_from(winner, value.flip, problem.sample_rate);
+    j[level] = value.j;
+    best = winner;
+    best_flip = value.flip;
+    candidate_count = level + 1;
+
+    if (level >= 2 && level < levels) {
+      float previous = std::numeric_limits<float>::quiet_NaN();
+      for (std::size_t k = 0; k < level; ++k) previous = std::fmax(previous, j[k]);
+      if (value.j - previous < std::fmax(0.001f, NEAR_SHARE * (previous - j[0]))) break;
+    }
+  }
+
+  float j_max = std::numeric_limits<float>::quiet_NaN();
+  for (std::size_t k = 0; k < candidate_count; ++k) j_max = std::fmax(j_max, j[k]);
+  const float margin = std::fmax(0.001f, NEAR_SHARE * (j_max - j[0]));
+  std::size_t chosen = 0;
+  for (std::size_t k = 0; k < candidate_count; ++k) {
+    if (j[k] >= j_max - margin) {
+      chosen = k;
+      break;
+    }
+  }
+  if (trace) {
+    trace->candidates = candidates;
+    trace->j = j;
+    trace->candidate_count = candidate_count;
+    trace->evaluations = evaluations;
+    trace->chosen = chosen;
+    trace->seeds = seeds_tried;
+    trace->peak_hz = peaks;
+  }
+  return candidates[chosen];
+}
+
+}  // namespace tessel

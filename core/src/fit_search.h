@@ -1,0 +1,30 @@
+// The search for the candidate alignment: no sections, then the best one-section model, then two
+// sections grown from it, and so on up to the Sections setting, each level a downhill simplex from
+// several seeds; among the levels the fewest sections that come close enough to the best win.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "chain.h"
+#include "fit_problem.h"
+
+namespace tessel {
+
+// What a search did, for tests and benchmarks.
+struct SearchTrace {
+  std::array<Fit, MAX_SECTIONS + 1> candidates{};     // candidate k has k sections
+  std::array<float, MAX_SECTIONS + 1> j{};            // their objectives
+  std::size_t candidate_count = 0;                    // levels searched + 1
+  std::size_t evaluations = 0;                        // objective evaluations inside the simplex searches
+  std::size_t chosen = 0;                             // index of the returned candidate
+  std::array<std::size_t, MAX_SECTIONS + 1> seeds{};  // seeds tried at each level (index = level)
+  std::array<float, MAX_SECTIONS + 1> peak_hz{};      // the residual histogram's peak at each level
+};
+
+// [worker] The candidate Fit for a problem, with at most min(sections, 4) sections. `current` is the
+// alignment in use; its own sections compete as a seed at its size. Deterministic, and allocates nothing.
+Fit search_fit(const FitProblem& problem, std::uint64_t sections, const Fit& current, SearchTrace* trace = nullptr);
+
+}  // namespace tessel

@@ -1,0 +1,210 @@
+// Tessel aligning layers end to end: the engine processes the host's audio in SUM, the worker measures
+// and fits on the same thread after every few blocks (as an offline run does), and the tests judge the
+// audio that comes out and the reports that the editor would get.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "analysis_worker.h"
+#include "engine.h"
+#include "fit_problems.h"
+#include "sum_level.h"
+#include "test_signals.h"
+
+using namespace tessel;
+using namespace tessel::testing;
+
+namespace {
+
+constexpr float RATES[] = {44100.0f, 48000.0f, 96000.0f};
+
+struct EngineRun {
+  std::vector<float> out;                 // what the engine played
+  std::vector<AnalysisReport> reports;    // every report, in order
+  std::vector<std::size_t> report_frame;  // the frame each report was taken at
+  int stored_fits = 0;                    // fits the worker kept for the saved state
+  Fit heard;                              // the engine's chain at the end
+};
+
+// One mono engine and its worker; `settings_at(frame)` gives the settings for the call starting at frame.
+template <typename SettingsAt>
+EngineRun run_engine(float fs, const std::vector<float>& main, const std::vector<float>& side, SettingsAt settings_at) {
+  auto engine = Engine::build(fs, 1).engine;
+  auto reports = std::make_shared<ReportQueue>(REPORT_QUEUE_CAPACITY);
+  EngineRun run;
+  AnalysisWorker worker(
+      fs, Fit{}, engine->analysis_channels(), [&run](const Fit&) { ++run.stored_fits; }, reports);
+  MeterState meter;
+  MeterQueue meters(METER_QUEUE_CAPACITY);
+  run.out = main;
+  constexpr std::size_t CALL = 1024;  // 4 blocks: the block queue never fills between bursts
+  for (std::size_t at = 0; at < main.size(); at += CALL) {
+    const auto frames = static_cast<std::uint32_t>(std::min(CALL, main.size() - at));
+    float* out_channels[1] = {run.out.data() + at};
+    const float* side_channels[1] = {side.data() + at};
+    engine->process(settings_at(at), {out_channels, 1, side_channels, 1, frames, frames}, meter, meters);
+    worker.run_burst();
+    while (auto r = reports->pop()) {
+      run.reports.push_back(*r);
+      run.report_frame.push_back(at + frames);
+    }
+  }
+  EXPECT_EQ(engine->analysis_channels()->skipped_blocks.load(), 0u);
+  run.heard = engine->current_chain().fit();
+  return run;
+}
+
+EngineRun run_engine(float fs, const std::vector<float>& main, const std::vector<float>& side, Settings s = {}) {
+  s.listen = Listen::Sum;
+  return run_engine(fs, main, side, [s](std::size_t) { return s; });
+}
+
+std::size_t frames_for(float fs, float seconds) { return static_cast<std::size_t>(fs * seconds); }
+
+// Level of the SUM output over the last 1.5 s, against a perfect sum, between Low and High.
+double final_level(const EngineRun& run, const std::vector<float>& main, const std::vector<float>& side, float fs) {
+  return sum_level_db(run.out, main, side, fs, 60, 6000, main.size() - frames_for(fs, 1.5f));
+}
+
+const AnalysisReport& last(const EngineRun& run) { return run.reports.back(); }
+
+}  // namespace
+
+// The main layer is the sidechain inverted: polarity alone, no sections, and a perfect sum.
+TEST(AlignmentEndToEnd, InvertedLayersEndAsPolarityOnly) {
+  for (const float fs : RATES) {
+    SCOPED_TRACE(fs);
+    const auto side = sawtooth(55, fs, frames_for(fs, 4), 0.3f, 0.03f, 1);
+    const auto main = inverted(side);
+    const EngineRun run = run_engine(fs, main, side);
+    ASSERT_FALSE(run.reports.empty());
+    EXPECT_EQ(run.heard, make_fit({}, true));
+    EXPECT_EQ(last(run).fit, make_fit({}, true));
+    EXPECT_EQ(last(run).status, AnalysisStatus::Measuring);
+    EXPECT_GT(final_level(run, main, side, fs), -0.5);
+    EXPECT_GT(last(run).recovered_db, 0.9f * last(run).cancellation_cost_db);
+  }
+}
+
+// The sidechain through one and through two known sections, a lag the chain can reproduce on the main
+// layer: within 0.5 dB of a perfect sum, with no more sections than the lag has.
+TEST(AlignmentEndToEnd, SidechainLagsAreAnsweredWithNoMoreSectionsThanNeeded) {
+  const Fit lags[] = {make_fit({{200, 0.8f}}), make_fit({{120, 0.7f}, {900, 1.5f}})};
+  for (const float fs : RATES) {
+    for (const Fit& lag : lags) {
+      SCOPED_TRACE(::testing::Message() << fs << " Hz, " << lag.count << " sections");
+      for (int material = 0; material < 2; ++material) {
+        const std::size_t n = frames_for(fs, 4);
+        const auto main = material == 0 ? sawtooth(55, fs, n, 0.3f, 0.03f, 2) : band_noise(30, 1500, fs, n, 0.2f, 3);
+        const auto side = through_chain(main, lag, fs);
+        const EngineRun run = run_engine(fs, main, side);
+        const double dry = dry_level_db(main, side, fs, 60, 6000);
+        EXPECT_LT(dry, -0.8);  // they do cancel unaligned
+        EXPECT_GT(final_level(run, main, side, fs), -0.5) << "material " << material;
+        EXPECT_GE(run.heard.count, 1u);
+        EXPECT_LE(run.heard.count, lag.count);
+        EXPECT_EQ(run.heard, last(run).fit);
+        EXPECT_GE(run.stored_fits, 1);
+      }
+    }
+  }
+}
+
+// The main layer through a section: an allpass cannot undo that lag, only answer part of it. The
+// alignment wins back at least half of the level the unaligned sum loses.
+TEST(AlignmentEndToEnd, MainLayerLagIsPartlyWonBack) {
+  for (const float fs : RATES) {
+    SCOPED_TRACE(fs);
+    const auto side = plucked(41, fs, frames_for(fs, 4));
+    const auto main = through_chain(side, make_fit({{120, 0.5f}}), fs);
+    const EngineRun run = run_engine(fs, main, side);
+    const double lost = dry_level_db(main, side, fs, 60, 6000, main.size() - frames_for(fs, 1.5f));
+    ASSERT_LT(lost, -1.0);
+    EXPECT_GT(final_level(run, main, side, fs), lost / 2);
+    EXPECT_GT(last(run).recovered_db, 0.0f);
+  }
+}
+
+TEST(AlignmentEndToEnd, LateMainLayerReadsLateWithItsOffset) {
+  for (const float fs : RATES) {
+    SCOPED_TRACE(fs);
+    const auto side = sawtooth(55, fs, frames_for(fs, 2), 0.3f, 0.03f, 4);
+    const auto main = delayed(side, static_cast<std::size_t>(std::lround(0.002 * fs)));
+    const EngineRun run = run_engine(fs, main, side);
+    ASSERT_FALSE(run.reports.empty());
+    EXPECT_EQ(last(run).status, AnalysisStatus::Late);
+    EXPECT_NEAR(last(run).offset_ms, 2.0f, 1000.0f / fs + 1e-4f);
+  }
+}
+
+// Unrelated noises are never aligned, and a silent sidechain is reported as such; the audio passes.
+TEST(AlignmentEndToEnd, UnrelatedOrSilentSidechainGivesNoFit) {
+  for (const float fs : RATES) {
+    SCOPED_TRACE(fs);
+    const std::size_t n = frames_for(fs, 2);
+    const auto a = band_noise(40, 8000, fs, n, 0.2f, 5), b = band_noise(40, 8000, fs, n, 0.2f, 6);
+    const EngineRun unrelated = run_engine(fs, a, b);
+    ASSERT_FALSE(unrelated.reports.empty());
+    for (const AnalysisReport& r : unrelated.reports) {
+      EXPECT_FALSE(r.fit_changed);
+      if (r.frames >= 8) {
+        EXPECT_EQ(r.status, AnalysisStatus::Unrelated);
+      }
+    }
+    EXPECT_EQ(last(unrelated).status, AnalysisStatus::Unrelated);
+    EXPECT_EQ(unrelated.stored_fits, 0);
+    EXPECT_EQ(unrelated.heard, Fit{});
+
+    const EngineRun silent = run_engine(fs, a, std::vector<float>(n, 0.0f));
+    for (const AnalysisReport& r : silent.reports) EXPECT_EQ(r.status, AnalysisStatus::SidechainSilent);
+    EXPECT_EQ(silent.stored_fits, 0);
+    EXPECT_EQ(silent.out, a);  // SUM of the layer and silence, no alignment: the layer itself
+  }
+}
+
+// LEARN, then HOLD: leaving LEARN fits once at the LEARN threshold, then the learned alignment stays
+// while the material changes, reports keep coming and no fit is published any more.
+TEST(AlignmentEndToEnd, LearnThenHoldKeepsTheLearnedAlignment) {
+  for (const float fs : RATES) {
+    SCOPED_TRACE(fs);
+    const std::size_t n = frames_for(fs, 5), switch_at = frames_for(fs, 2.5f);
+    const auto main = sawtooth(55, fs, n, 0.3f, 0.03f, 7);
+    auto side = through_chain(main, make_fit({{200, 0.8f}}), fs);
+    // After the switch the sidechain changes to a different lag, which HOLD must ignore.
+    const auto other = through_chain(main, make_fit({{700, 2}}, true), fs);
+    std::copy(other.begin() + static_cast<std::ptrdiff_t>(switch_at), other.end(),
+              side.begin() + static_cast<std::ptrdiff_t>(switch_at));
+    Settings learn, hold;
+    learn.mode = Mode::Learn;
+    hold.mode = Mode::Hold;
+    learn.listen = hold.listen = Listen::Sum;
+    const EngineRun run = run_engine(fs, main, side, [&](std::size_t at) { return at < switch_at ? learn : hold; });
+    Fit learned;
+    int stores_at_switch = 0;
+    std::size_t held_reports = 0;
+    for (std::size_t i = 0; i < run.reports.size(); ++i) {
+      const AnalysisReport& r = run.reports[i];
+      if (run.report_frame[i] <= switch_at) {
+        learned = r.fit;
+        stores_at_switch += r.fit_changed;
+        continue;
+      }
+      if (held_reports++ == 0) {  // the analysis forced by leaving LEARN may still take a fit
+        learned = r.fit;
+        stores_at_switch += r.fit_changed;
+        continue;
+      }
+      EXPECT_FALSE(r.fit_changed);
+      EXPECT_EQ(r.fit, learned);
+    }
+    EXPECT_GE(held_reports, 8u);  // one every 0.25 s of audio
+    EXPECT_GE(stores_at_switch, 1);
+    EXPECT_EQ(run.stored_fits, stores_at_switch);
+    EXPECT_EQ(run.heard, learned);
+    EXPECT_EQ(learned.count, 1u);
+    EXPECT_NEAR(learned.sections[0].fc, 200, 20);
+  }
+}

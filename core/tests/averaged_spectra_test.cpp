@@ -1,0 +1,194 @@
+#include "averaged_spectra.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+#include "alloc_counter.h"
+#include "test_signals.h"
+
+using namespace tessel;
+using tessel::testing::Noise;
+
+namespace {
+
+Settings settings_with(Mode mode, float response = 1.5f, float gate = -50.0f) {
+  Settings s;
+  s.mode = mode;
+  s.response = response;
+  s.gate = gate;
+  return s;
+}
+
+std::vector<float> noise(std::size_t n, float level, std::uint32_t seed) {
+  Noise gen(seed);
+  std::vector<float> x(n);
+  for (auto& v : x) v = level * gen.next();
+  return x;
+}
+
+// Bin k of the periodic-Hann-windowed DFT of x[first .. first+n), in 64-bit.
+std::complex<double> windowed_bin(const std::vector<float>& x, std::size_t first, std::size_t n, std::size_t k) {
+  static std::vector<std::complex<double>> kernel;  // e^(-j2πi/n) for the last n asked for
+  if (kernel.size() != n) {
+    kernel.resize(n);
+    for (std::size_t i = 0; i < n; ++i) kernel[i] = std::polar(1.0, -2 * std::numbers::pi * double(i) / double(n));
+  }
+  std::complex<double> sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double w = 0.5 - 0.5 * kernel[i].real();
+    sum += double(x[first + i]) * w * kernel[(k * i) % n];
+  }
+  return sum;
+}
+
+}  // namespace
+
+TEST(AveragedSpectra, FftSizeFollowsTheSampleRate) {
+  const struct {
+    float rate;
+    std::size_t n;
+  } cases[] = {{8000, 1024},    {22050, 2048}, {32000, 4096}, {44100, 4096},
+               {48000, 4096},   {88200, 8192}, {96000, 8192}, {192000, 16384},
+               {768000, 65536}, {1.0f, 1024},  {0.0f, 1024},  {std::numeric_limits<float>::quiet_NaN(), 1024},
+               {1e9f, 65536},   {12000, 1024}, {12012, 2048}};
+  for (const auto& c : cases) EXPECT_EQ(fft_size_for(c.rate), c.n) << c.rate;
+}
+
+TEST(AveragedSpectra, FirstFrameComesWithTheNthSampleThenEveryHop) {
+  AveragedSpectra spectra(48000);
+  ASSERT_EQ(spectra.fft_size(), 4096u);
+  const Settings s = settings_with(Mode::Follow);
+  const auto main = noise(8192, 0.1f, 1), side = noise(8192, 0.1f, 2);
+  spectra.push(main.data(), side.data(), 4095, s);
+  EXPECT_EQ(spectra.frames(), 0u);
+  EXPECT_EQ(spectra.side_rms(), 0.0f);
+  spectra.push(main.data() + 4095, side.data() + 4095, 1, s);
+  EXPECT_EQ(spectra.frames(), 1u);
+  EXPECT_GT(spectra.side_rms(), 0.05f);
+  spectra.push(main.data() + 4096, side.data() + 4096, 2047, s);
+  EXPECT_EQ(spectra.frames(), 1u);
+  spectra.push(main.data() + 6143, side.data() + 6143, 1, s);
+  EXPECT_EQ(spectra.frames(), 2u);
+}
+
+// One frame carries weight 1, so the averages are that frame's spectra: the two layers separated from
+// the packed transform must equal two separate windowed DFTs.
+TEST(AveragedSpectra, PackedTransformEqualsTwoSeparateTransforms) {
+  const float fs = 44100;
+  AveragedSpectra spectra(fs);
+  const std::size_t n = spectra.fft_size();
+  auto main = tessel::testing::sawtooth(55, fs, n, 0.3f, 0.05f, 3);
+  const auto side = noise(n, 0.2f, 4);
+  spectra.push(main.data(), side.data(), n, settings_with(Mode::Follow));
+  ASSERT_EQ(spectra.frames(), 1u);
+  double scale = 0;
+  std::vector<std::complex<double>> m(n / 2 + 1), s(n / 2 + 1);
+  for (std::size_t k = 0; k <= n / 2; ++k) {
+    m[k] = windowed_bin(main, 0, n, k);
+    s[k] = windowed_bin(side, 0, n, k);
+    scale = std::max(scale, std::norm(m[k]) + std::norm(s[k]));
+  }
+  for (std::size_t k = 0; k <= n / 2; ++k) {
+    const std::complex<double> cross = m[k] * std::conj(s[k]);
+    const auto got = spectra.cross()[k];
+    ASSERT_LT(std::abs(std::complex<double>(got.real(), got.imag()) - cross), 2e-6 * scale) << k;
+    ASSERT_NEAR(spectra.main_power()[k], std::norm(m[k]), 2e-6 * scale) << k;
+    ASSERT_NEAR(spectra.side_power()[k], std::norm(s[k]), 2e-6 * scale) << k;
+  }
+}
+
+// The n-th frame weighs 1/n in LEARN and max(1/n, 1 - exp(-hop/(response·fs))) otherwise. A layer whose
+// level steps up and down makes the weights visible; the reference uses 64-bit DFTs of each frame.
+TEST(AveragedSpectra, FramesAreAveragedWithTheModesWeights) {
+  const float fs = 48000;
+  const struct {
+    Mode mode;
+    float response;
+  } cases[] = {{Mode::Follow, 0.3f}, {Mode::Follow, 1.5f}, {Mode::Learn, 0.3f}, {Mode::Hold, 0.3f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    AveragedSpectra spectra(fs);
+    const std::size_t n = spectra.fft_size(), hop = n / 2, frames = 24;
+    const std::size_t total = n + (frames - 1) * hop;
+    auto main = noise(total, 0.05f, 7);
+    const auto side = noise(total, 0.05f, 8);
+    for (std::size_t i = 0; i < total; ++i) main[i] *= (i / 9000) % 2 ? 4.0f : 1.0f;
+    const Settings s = settings_with(c.mode, c.response);
+    const double follow = 1.0 - std::exp(-double(hop) / (double(c.response) * fs));
+    const std::size_t k = 300;
+    double expected = 0;
+    for (std::size_t f = 1; f <= frames; ++f) {
+      const std::size_t end = n + (f - 1) * hop;
+      spectra.push(main.data() + end - (f == 1 ? n : hop), side.data() + end - (f == 1 ? n : hop), f == 1 ? n : hop, s);
+      double a = 1.0 / double(f);
+      if (c.mode != Mode::Learn) a = std::max(a, follow);
+      expected += a * (std::norm(windowed_bin(main, end - n, n, k)) - expected);
+    }
+    ASSERT_EQ(spectra.frames(), frames);
+    EXPECT_NEAR(spectra.main_power()[k], expected, 1e-4 * expected);
+  }
+}
+
+TEST(AveragedSpectra, FramesUnderTheGateAreSkipped) {
+  const float fs = 48000;
+  const struct {
+    float main_level, side_level, gate;
+    bool gated;
+  } cases[] = {
+      {0.1f, 0.0f, -50, true},     // silent sidechain
+      {0.0f, 0.1f, -50, true},     // silent main layer
+      {0.001f, 0.1f, -50, true},   // main at about -65 dB RMS
+      {0.001f, 0.1f, -70, false},  // ... passes a lower gate
+      {0.1f, 0.1f, -30, false},    // both at about -25 dB RMS
+      {0.04f, 0.1f, -30, true},    // main at about -33 dB RMS
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.main_level << " " << c.side_level << " " << c.gate);
+    AveragedSpectra spectra(fs);
+    const std::size_t total = spectra.fft_size() * 3;
+    const auto main = noise(total, c.main_level, 1), side = noise(total, c.side_level, 2);
+    spectra.push(main.data(), side.data(), total, settings_with(Mode::Follow, 1.5f, c.gate));
+    EXPECT_EQ(spectra.gated(), c.gated);
+    EXPECT_EQ(spectra.frames(), c.gated ? 0u : 5u);
+    EXPECT_NEAR(spectra.side_rms(), c.side_level / std::sqrt(3.0f), 0.05f * c.side_level + 1e-9f);
+    if (c.gated) {
+      EXPECT_EQ(spectra.main_power()[100], 0.0f);
+    }
+  }
+}
+
+TEST(AveragedSpectra, ClearingTheAveragesRestartsWithFullWeightAndPushAllocatesNothing) {
+  const float fs = 96000;
+  AveragedSpectra spectra(fs);
+  const std::size_t n = spectra.fft_size(), total = 6 * n;
+  const auto main = noise(total, 0.2f, 5), side = noise(total, 0.2f, 6);
+  const Settings s = settings_with(Mode::Follow);
+  {
+    tessel::testing::AllocationCounter counter;
+    for (std::size_t i = 0; i < total; i += 256) spectra.push(main.data() + i, side.data() + i, 256, s);
+    EXPECT_EQ(counter.count(), 0u);
+  }
+  EXPECT_EQ(spectra.frames(), 11u);
+  spectra.clear_averages();
+  EXPECT_EQ(spectra.frames(), 0u);
+  for (std::size_t k = 0; k <= n / 2; ++k) {
+    ASSERT_EQ(spectra.cross()[k], std::complex<float>{});
+    ASSERT_EQ(spectra.main_power()[k], 0.0f);
+    ASSERT_EQ(spectra.side_power()[k], 0.0f);
+  }
+  // The audio held stays: the next frame comes one hop later and has weight 1.
+  spectra.push(main.data(), side.data(), n / 2 - 1, s);
+  EXPECT_EQ(spectra.frames(), 0u);
+  spectra.push(main.data(), side.data(), 1, s);
+  EXPECT_EQ(spectra.frames(), 1u);
+  const std::size_t k = 500;
+  const std::size_t end = n / 2;  // the ring now ends with main[0 .. n/2) after main[total - n/2 .. total)
+  std::vector<float> frame(main.end() - static_cast<std::ptrdiff_t>(n - end), main.end());
+  frame.insert(frame.end(), main.begin(), main.begin() + static_cast<std::ptrdiff_t>(end));
+  EXPECT_NEAR(spectra.main_power()[k], std::norm(windowed_bin(frame, 0, n, k)), 1e-4 * spectra.main_power()[k]);
+}

@@ -1,0 +1,204 @@
+#include "fit_search.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <complex>
+#include <limits>
+
+#include "alloc_counter.h"
+#include "fit_objective.h"
+#include "fit_problems.h"
+
+using namespace tessel;
+using tessel::testing::BandShape;
+using tessel::testing::formula_problem;
+using tessel::testing::make_fit;
+using tessel::testing::sidechain_through;
+
+namespace {
+
+FitProblem layers_with_cross_sign(float fs, float sign) {
+  return formula_problem(fs, 60, 6000, [sign](float f) {
+    const float p = tessel::testing::bass_power(f);
+    return BandShape{{sign * p, 0}, 2 * p};
+  });
+}
+
+// Each true section has a found one within 3 % in fc and 10 % in q (the order is free).
+void expect_sections_match(const Fit& found, const Fit& truth) {
+  ASSERT_EQ(found.count, truth.count);
+  for (std::size_t i = 0; i < truth.count; ++i) {
+    const Section& want = truth.sections[i];
+    bool matched = false;
+    for (std::size_t k = 0; k < found.count; ++k) {
+      const Section& got = found.sections[k];
+      matched = matched || (std::abs(got.fc / want.fc - 1) < 0.03f && std::abs(got.q / want.q - 1) < 0.1f);
+    }
+    EXPECT_TRUE(matched) << "no section near " << want.fc << " Hz, q " << want.q;
+  }
+}
+
+// Level of the sum aligned with `fit` against a perfect sum, over the whole problem, in dB.
+double sum_level_db(const FitProblem& p, const Fit& fit) {
+  const BandPowers aligned = band_powers(p, fit);
+  double got = 0, perfect = 0;
+  for (std::size_t b = 0; b < p.bands.size(); ++b)
+    perfect += 2 * std::abs(std::complex<double>(p.bands.cross_re[b], p.bands.cross_im[b])) + p.bands.power[b];
+  for (float v : aligned) got += v;
+  return 10 * std::log10(got / perfect);
+}
+
+void expect_within_limits(const SearchTrace& trace, float fs) {
+  for (std::size_t k = 0; k < trace.candidate_count; ++k) {
+    const Fit& c = trace.candidates[k];
+    EXPECT_EQ(c.count, k);
+    for (std::size_t i = 0; i < MAX_SECTIONS; ++i) {
+      const Section& s = c.sections[i];
+      if (i < c.count) {
+        EXPECT_GE(s.fc, 30.0f);
+        EXPECT_LE(s.fc, 0.45f * fs);
+        EXPECT_GE(s.q, 0.2f);
+        EXPECT_LE(s.q, 4.0f);
+      } else {
+        EXPECT_EQ(s, Section{});
+      }
+    }
+  }
+}
+
+}  // namespace
+
+// Inverted layers: polarity alone aligns them. Level 2 gains nothing, which ends the search there
+// whenever more levels were allowed, and the selection keeps no sections.
+TEST(FitSearch, InvertedLayersGivePolarityOnly) {
+  const FitProblem p = layers_with_cross_sign(48000, -1);
+  for (std::uint64_t sections : {2u, 3u, 4u}) {
+    SearchTrace trace;
+    const Fit fit = search_fit(p, sections, Fit{}, &trace);
+    EXPECT_EQ(fit.count, 0u);
+    EXPECT_TRUE(fit.flip);
+    EXPECT_EQ(fit, make_fit({}, true));
+    EXPECT_NEAR(trace.j[0], 1.0f, 1e-5f);
+    EXPECT_EQ(trace.candidate_count, 3u) << sections;
+    EXPECT_LT(trace.j[2] - std::max(trace.j[0], trace.j[1]), 0.001f);
+    EXPECT_EQ(trace.chosen, 0u);
+  }
+}
+
+// One section explains everything: it is found, and two sections gain less than the margin, so one is
+// returned even with Sections at 4.
+TEST(FitSearch, OneSectionThatExplainsEverythingIsReturnedAlone) {
+  for (const float fs : {44100.0f, 48000.0f, 96000.0f}) {
+    const Fit truth = make_fit({{300, 1.2f}});
+    SearchTrace trace;
+    const Fit fit = search_fit(sidechain_through(truth, fs), 4, Fit{}, &trace);
+    expect_sections_match(fit, truth);
+    EXPECT_FALSE(fit.flip);
+    EXPECT_GT(trace.j[1], 0.999f);
+    EXPECT_EQ(trace.candidate_count, 3u);  // level 2 searched, then the early stop
+    EXPECT_EQ(trace.chosen, 1u);
+    expect_within_limits(trace, fs);
+  }
+}
+
+// A lag of the sidechain that the chain can reproduce: the aligned sum comes within 0.5 dB of a
+// perfect sum, with no more sections than the lag has (fewer when they come close enough).
+TEST(FitSearch, KnownLagsAreAnsweredWithNoMoreSectionsThanNeeded) {
+  const float fs = 48000;
+  const Fit lags[] = {
+      make_fit({{150, 0.7f}, {1200, 1.5f}}),
+      make_fit({{90, 0.8f}, {2500, 0.6f}}, true),
+      make_fit({{400, 0.5f}}, true),
+  };
+  for (const Fit& truth : lags) {
+    const FitProblem p = sidechain_through(truth, fs);
+    SearchTrace trace;
+    const Fit fit = search_fit(p, 4, Fit{}, &trace);
+    EXPECT_LE(fit.count, truth.count);
+    EXPECT_GT(trace.j[trace.chosen], 0.98f);
+    EXPECT_GT(sum_level_db(p, fit), -0.5);
+    EXPECT_LT(sum_level_db(p, Fit{}), -2.0);  // the unaligned layers do cancel
+    expect_within_limits(trace, fs);
+  }
+}
+
+TEST(FitSearch, SectionsAtOneGiveTwoCandidatesOnly) {
+  const FitProblem problems[] = {layers_with_cross_sign(48000, -1),
+                                 sidechain_through(make_fit({{150, 0.7f}, {1200, 1.5f}}), 48000),
+                                 tessel::testing::main_through(make_fit({{400, 2}}), 48000)};
+  for (const FitProblem& p : problems) {
+    SearchTrace trace;
+    const Fit fit = search_fit(p, 1, Fit{}, &trace);
+    EXPECT_EQ(trace.candidate_count, 2u);
+    EXPECT_LE(fit.count, 1u);
+    expect_within_limits(trace, 48000);
+  }
+}
+
+// Layers already in phase leave nothing in the residual histogram: the peak is the highest bin, far
+// above the band, and the search keeps the model without sections.
+TEST(FitSearch, AllZeroHistogramPeaksInItsHighestBin) {
+  const FitProblem p = layers_with_cross_sign(48000, 1);
+  SearchTrace trace;
+  const Fit fit = search_fit(p, 4, Fit{}, &trace);
+  const float first = 1.0f / p.bands.weight[0];
+  EXPECT_FLOAT_EQ(trace.peak_hz[1], first * std::pow(2.0f, 47.5f / 3.0f));
+  EXPECT_GT(trace.peak_hz[1], 0.45f * 48000);
+  EXPECT_EQ(fit, Fit{});
+  expect_within_limits(trace, 48000);
+}
+
+// The alignment in use competes at its own size only: level 1 has eight seeds (nine with a
+// one-section current fit), the other levels three (four at the current fit's size).
+TEST(FitSearch, TheCurrentFitIsASeedAtItsOwnSize) {
+  // A problem whose search goes on to level 3.
+  const FitProblem p = sidechain_through(make_fit({{90, 0.8f}, {2500, 0.6f}}, true), 48000);
+  const struct {
+    Fit current;
+    std::array<std::size_t, 4> seeds;  // levels 1 to 3
+  } cases[] = {
+      {Fit{}, {8, 3, 3}},
+      {make_fit({{500, 1}}), {9, 3, 3}},
+      {make_fit({{250, 0.5f}, {40, 0.7f}, {800, 3}}), {8, 3, 4}},
+  };
+  for (const auto& c : cases) {
+    SearchTrace trace;
+    search_fit(p, 4, c.current, &trace);
+    ASSERT_GE(trace.candidate_count, 4u);
+    for (std::size_t level = 1; level <= 3; ++level) EXPECT_EQ(trace.seeds[level], c.seeds[level - 1]) << level;
+  }
+}
+
+TEST(FitSearch, IsDeterministicAndAllocatesNothing) {
+  const FitProblem p = tessel::testing::main_through(make_fit({{120, 0.9f}, {900, 2.5f}}), 48000);
+  const Fit current = make_fit({{200, 1}, {700, 1}});
+  SearchTrace first, second;
+  Fit a, b;
+  {
+    tessel::testing::AllocationCounter counter;
+    a = search_fit(p, 4, current, &first);
+    b = search_fit(p, 4, current, &second);
+    EXPECT_EQ(counter.count(), 0u);
+  }
+  EXPECT_EQ(a, b);
+  for (std::size_t i = 0; i < MAX_SECTIONS; ++i) {
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(a.sections[i].fc), std::bit_cast<std::uint32_t>(b.sections[i].fc));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(a.sections[i].q), std::bit_cast<std::uint32_t>(b.sections[i].q));
+  }
+  EXPECT_EQ(first.evaluations, second.evaluations);
+  for (std::size_t k = 0; k < first.candidate_count; ++k)
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(first.j[k]), std::bit_cast<std::uint32_t>(second.j[k]));
+  // A lag of the main layer can only partly be answered, but the search still wins something.
+  EXPECT_GT(first.j[first.chosen], first.j[0] + 0.05f);
+  expect_within_limits(first, 48000);
+}
+
+TEST(FitSearch, NonFiniteSpectraGiveTheModelWithoutSections) {
+  FitProblem p = layers_with_cross_sign(48000, -1);
+  for (std::size_t b = 0; b < p.bands.size(); ++b) p.bands.coherent_re[b] = std::numeric_limits<float>::quiet_NaN();
+  finish_fit_problem(p);
+  const Fit fit = search_fit(p, 4, Fit{}, nullptr);
+  EXPECT_EQ(fit.count, 0u);
+}

@@ -1,0 +1,62 @@
+#include "fit_problems.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace tessel::testing {
+
+FitProblem formula_problem(float fs, float low, float high, const std::function<BandShape(float f)>& band_at) {
+  FitProblem problem;
+  problem.sample_rate = fs;
+  for (int i = 0;; ++i) {
+    const float f = low * std::pow(2.0f, static_cast<float>(i) / 32.0f);
+    if (f > high) break;
+    const BandShape shape = band_at(f);
+    FitBand b;
+    b.cross = shape.cross;
+    b.coherent = shape.coherent ? shape.cross : std::complex<float>{};
+    b.power = shape.power;
+    const float w = 6.2831855f * f / fs;
+    b.cos_w = std::cos(w);
+    b.sin_w = std::sin(w);
+    b.cos_2w = std::cos(2.0f * w);
+    b.sin_2w = std::sin(2.0f * w);
+    b.weight = 1.0f / f;
+    b.report_band = report_band(f);
+    problem.bands.push_back(b);
+  }
+  finish_fit_problem(problem);
+  return problem;
+}
+
+float bass_power(float f) { return 1000.0f / f; }
+
+namespace {
+std::complex<float> response(const Fit& fit, float fs, float f) {
+  const auto h = transfer_function(fit, fs, 2 * std::numbers::pi * double(f) / double(fs));
+  return {static_cast<float>(h.real()), static_cast<float>(h.imag())};
+}
+}  // namespace
+
+FitProblem sidechain_through(const Fit& fit, float fs, float low, float high) {
+  return formula_problem(fs, low, high, [&](float f) {
+    const float p = bass_power(f);
+    return BandShape{std::conj(response(fit, fs, f)) * p, 2 * p};
+  });
+}
+
+FitProblem main_through(const Fit& fit, float fs, float low, float high) {
+  return formula_problem(fs, low, high, [&](float f) {
+    const float p = bass_power(f);
+    return BandShape{response(fit, fs, f) * p, 2 * p};
+  });
+}
+
+Fit make_fit(std::initializer_list<Section> sections, bool flip) {
+  Fit fit;
+  for (const Section& s : sections) fit.sections[fit.count++] = s;
+  fit.flip = flip;
+  return fit;
+}
+
+}  // namespace tessel::testing

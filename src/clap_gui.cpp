@@ -173,24 +173,24 @@ void EditorGlue::send_events(const clap_output_events_t* out, PluginParams& para
   ParamEvent e;
   while (outgoing_.pop(e)) {
     if (e.param >= PARAM_COUNT) continue;
-    const ParamSpec& spec = PARAM_SPECS[e.param];
+    const ParamDef& pdef = PARAM_DEFS[e.param];
     if (e.kind == ParamEvent::Kind::Value) {
       clap_event_param_value_t ev{};
       ev.header = {sizeof ev, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, CLAP_EVENT_IS_LIVE};
-      ev.param_id = spec.clap_id();
+      ev.param_id = pdef.clap_id();
       ev.cookie = nullptr;
       ev.note_id = -1;
       ev.port_index = -1;
       ev.channel = -1;
       ev.key = -1;
-      ev.value = to_host(spec, e.plain);
+      ev.value = to_host(pdef, e.plain);
       if (out->try_push(out, &ev.header)) params[e.param].set_plain(e.plain);
     } else {
       clap_event_param_gesture_t ev{};
       const std::uint16_t type =
           e.kind == ParamEvent::Kind::Begin ? CLAP_EVENT_PARAM_GESTURE_BEGIN : CLAP_EVENT_PARAM_GESTURE_END;
       ev.header = {sizeof ev, 0, CLAP_CORE_EVENT_SPACE_ID, type, CLAP_EVENT_IS_LIVE};
-      ev.param_id = spec.clap_id();
+      ev.param_id = pdef.clap_id();
       out->try_push(out, &ev.header);
     }
   }

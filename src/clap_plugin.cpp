@@ -83,12 +83,12 @@ void apply_event(PluginParams& params, const clap_event_header_t* ev) {
     const auto* pv = reinterpret_cast<const clap_event_param_value_t*>(ev);
     const auto index = param_index_of(pv->param_id);
     if (!index || std::isnan(pv->value)) return;
-    params[*index].set_plain(from_host(PARAM_SPECS[*index], pv->value));
+    params[*index].set_plain(from_host(PARAM_DEFS[*index], pv->value));
   } else if (ev->type == CLAP_EVENT_PARAM_MOD && ev->size >= sizeof(clap_event_param_mod_t)) {
     const auto* pm = reinterpret_cast<const clap_event_param_mod_t*>(ev);
     const auto index = param_index_of(pm->param_id);
     if (!index || std::isnan(pm->amount)) return;
-    params[*index].set_modulation(pm->amount / PARAM_SPECS[*index].host_max());
+    params[*index].set_modulation(pm->amount / PARAM_DEFS[*index].host_max());
   }
 }
 
@@ -286,43 +286,43 @@ uint32_t CLAP_ABI params_count(const clap_plugin_t*) { return PARAM_COUNT; }
 
 bool CLAP_ABI params_get_info(const clap_plugin_t*, uint32_t index, clap_param_info_t* info) {
   if (index >= PARAM_COUNT || !info) return false;
-  const ParamSpec& spec = PARAM_SPECS[index];
+  const ParamDef& pdef = PARAM_DEFS[index];
   std::memset(info, 0, sizeof *info);
-  info->id = spec.clap_id();
+  info->id = pdef.clap_id();
   info->flags = CLAP_PARAM_IS_AUTOMATABLE | CLAP_PARAM_IS_MODULATABLE;
-  if (spec.stepped()) info->flags |= CLAP_PARAM_IS_STEPPED;
+  if (pdef.stepped()) info->flags |= CLAP_PARAM_IS_STEPPED;
   if (index == P_BYPASS) info->flags |= CLAP_PARAM_IS_BYPASS;
   info->cookie = nullptr;
-  std::snprintf(info->name, sizeof info->name, "%s", spec.name);
+  std::snprintf(info->name, sizeof info->name, "%s", pdef.name);
   info->module[0] = '\0';
   info->min_value = 0.0;
-  info->max_value = spec.host_max();
-  info->default_value = to_host(spec, spec.def);
+  info->max_value = pdef.host_max();
+  info->default_value = to_host(pdef, pdef.def);
   return true;
 }
 
 bool CLAP_ABI params_get_value(const clap_plugin_t* p, clap_id id, double* value) {
   const auto index = param_index_of(id);
   if (!index || !value) return false;
-  *value = to_host(PARAM_SPECS[*index], (*self(p)->instance.params())[*index].plain());
+  *value = to_host(PARAM_DEFS[*index], (*self(p)->instance.params())[*index].plain());
   return true;
 }
 
 bool CLAP_ABI params_value_to_text(const clap_plugin_t*, clap_id id, double value, char* display, uint32_t size) {
   const auto index = param_index_of(id);
   if (!index || !display || size == 0 || std::isnan(value)) return false;
-  const ParamSpec& spec = PARAM_SPECS[*index];
-  std::snprintf(display, size, "%s", param_text(spec, from_host(spec, value)).c_str());
+  const ParamDef& pdef = PARAM_DEFS[*index];
+  std::snprintf(display, size, "%s", param_text(pdef, from_host(pdef, value)).c_str());
   return true;
 }
 
 bool CLAP_ABI params_text_to_value(const clap_plugin_t*, clap_id id, const char* display, double* value) {
   const auto index = param_index_of(id);
   if (!index || !display || !value) return false;
-  const ParamSpec& spec = PARAM_SPECS[*index];
-  const auto plain = parse_param_text(spec, display);
+  const ParamDef& pdef = PARAM_DEFS[*index];
+  const auto plain = parse_param_text(pdef, display);
   if (!plain) return false;
-  *value = to_host(spec, *plain);
+  *value = to_host(pdef, *plain);
   return true;
 }
 

@@ -50,23 +50,23 @@ std::optional<double> parse_enum(std::string_view s, const char* const names[3],
 
 std::optional<std::size_t> param_index_of(std::uint32_t clap_id) {
   for (std::size_t i = 0; i < PARAM_COUNT; ++i)
-    if (PARAM_SPECS[i].clap_id() == clap_id) return i;
+    if (PARAM_DEFS[i].clap_id() == clap_id) return i;
   return std::nullopt;
 }
 
-double clamp_plain(const ParamSpec& p, double plain) {
+double clamp_plain(const ParamDef& p, double plain) {
   if (std::isnan(plain)) plain = p.def;
   plain = std::clamp(plain, p.min, p.max);
   return p.stepped() ? std::round(plain) : plain;
 }
 
-double to_normalized(const ParamSpec& p, double plain) {
+double to_normalized(const ParamDef& p, double plain) {
   plain = clamp_plain(p, plain);
   const double lin = (plain - p.min) / (p.max - p.min);
   return p.mapping == ParamMapping::Skewed ? std::pow(lin, static_cast<double>(p.skew)) : lin;
 }
 
-double from_normalized(const ParamSpec& p, double n) {
+double from_normalized(const ParamDef& p, double n) {
   if (std::isnan(n)) return p.def;
   n = std::clamp(n, 0.0, 1.0);
   switch (p.mapping) {
@@ -78,11 +78,11 @@ double from_normalized(const ParamSpec& p, double n) {
   return p.min + std::round(n * (p.max - p.min));
 }
 
-double to_host(const ParamSpec& p, double plain) {
+double to_host(const ParamDef& p, double plain) {
   return p.stepped() ? clamp_plain(p, plain) - p.min : to_normalized(p, plain);
 }
 
-double from_host(const ParamSpec& p, double host_value) {
+double from_host(const ParamDef& p, double host_value) {
   if (std::isnan(host_value)) return p.def;
   return from_normalized(p, std::clamp(host_value, 0.0, p.host_max()) / p.host_max());
 }
@@ -94,14 +94,14 @@ std::string shortest_decimal(float v) {
   return std::string(buf, r.ptr);
 }
 
-std::string_view enum_stored_id(const ParamSpec& p, std::size_t index) {
+std::string_view enum_stored_id(const ParamDef& p, std::size_t index) {
   if (index >= 3) return {};
   if (p.text == ParamText::ModeName) return MODE_IDS[index];
   if (p.text == ParamText::ListenName) return LISTEN_IDS[index];
   return {};
 }
 
-std::string param_text(const ParamSpec& p, double plain) {
+std::string param_text(const ParamDef& p, double plain) {
   plain = clamp_plain(p, plain);
   char buf[64];
   switch (p.text) {
@@ -121,7 +121,7 @@ std::string param_text(const ParamSpec& p, double plain) {
   return {};
 }
 
-std::optional<double> parse_param_text(const ParamSpec& p, std::string_view text) {
+std::optional<double> parse_param_text(const ParamDef& p, std::string_view text) {
   const std::string_view s = trim(text);
   if (s.empty()) return std::nullopt;
   switch (p.text) {

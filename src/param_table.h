@@ -35,7 +35,7 @@ constexpr std::uint32_t clap_param_id(std::string_view id) {
   return h & 0x7fffffffu;
 }
 
-struct ParamSpec {
+struct ParamDef {
   const char* id;
   const char* name;
   ParamKind kind;
@@ -51,7 +51,7 @@ struct ParamSpec {
   double host_max() const { return stepped() ? max - min : 1.0; }
 };
 
-inline constexpr std::array<ParamSpec, PARAM_COUNT> PARAM_SPECS{{
+inline constexpr std::array<ParamDef, PARAM_COUNT> PARAM_DEFS{{
     {"mode", "Mode", ParamKind::Enumeration, ParamMapping::Stepped, 0, 2, 0, 1.0f, ParamText::ModeName},
     {"response", "Response", ParamKind::Float, ParamMapping::Skewed, 0.3, 5.0, 1.5, 0.5f, ParamText::Seconds2},
     {"low", "Low", ParamKind::Float, ParamMapping::Skewed, 30, 400, 60, 0.35355338f, ParamText::Frequency},
@@ -67,25 +67,25 @@ inline constexpr std::array<ParamSpec, PARAM_COUNT> PARAM_SPECS{{
 std::optional<std::size_t> param_index_of(std::uint32_t clap_id);
 
 // [any-thread] Plain value clamped into the range (stepped kinds also rounded to a whole value).
-double clamp_plain(const ParamSpec& p, double plain);
+double clamp_plain(const ParamDef& p, double plain);
 // [any-thread] Plain to normalized (0..1) and back, clamping first.
-double to_normalized(const ParamSpec& p, double plain);
-double from_normalized(const ParamSpec& p, double normalized);
+double to_normalized(const ParamDef& p, double plain);
+double from_normalized(const ParamDef& p, double normalized);
 // [any-thread] What the host exchanges: normalized values for floats, step indices for the others.
-double to_host(const ParamSpec& p, double plain);
-double from_host(const ParamSpec& p, double host_value);
+double to_host(const ParamDef& p, double plain);
+double from_host(const ParamDef& p, double host_value);
 
 // [any-thread] The text shown for a plain value, unit included.
-std::string param_text(const ParamSpec& p, double plain);
+std::string param_text(const ParamDef& p, double plain);
 // [any-thread] A number with or without its unit, or an enumeration / on-off name; the plain
 // value, or nothing for text that does not read as a value.
-std::optional<double> parse_param_text(const ParamSpec& p, std::string_view text);
+std::optional<double> parse_param_text(const ParamDef& p, std::string_view text);
 
 // [any-thread] The shortest decimal that reads back as the same 32-bit float, no exponent.
 std::string shortest_decimal(float v);
 
 // [any-thread] The stored id of an enumeration's variant ("follow", "sum-dry"), as saved in
 // projects; empty for other kinds and for indexes past the last variant.
-std::string_view enum_stored_id(const ParamSpec& p, std::size_t index);
+std::string_view enum_stored_id(const ParamDef& p, std::size_t index);
 
 }  // namespace tessel

@@ -19,10 +19,10 @@ namespace tessel {
 // One parameter: the value the host set and the host's modulation offset on the normalized scale.
 class ParamValue {
  public:
-  explicit ParamValue(const ParamSpec& spec) : spec_(&spec), plain_(spec.def) {}
+  explicit ParamValue(const ParamDef& pdef) : def_(&pdef), plain_(pdef.def) {}
   // [any-thread] The value without modulation, clamped on the way in.
   double plain() const { return plain_.load(std::memory_order_relaxed); }
-  void set_plain(double v) { plain_.store(clamp_plain(*spec_, v), std::memory_order_relaxed); }
+  void set_plain(double v) { plain_.store(clamp_plain(*def_, v), std::memory_order_relaxed); }
   // [any-thread] Host modulation moves only the modulated value.
   void set_modulation(double normalized_offset) {
     mod_.store(std::isfinite(normalized_offset) ? normalized_offset : 0.0, std::memory_order_relaxed);
@@ -31,12 +31,12 @@ class ParamValue {
   double modulated_plain() const {
     const double m = modulation();
     if (m == 0.0) return plain();
-    return from_normalized(*spec_, to_normalized(*spec_, plain()) + m);
+    return from_normalized(*def_, to_normalized(*def_, plain()) + m);
   }
-  const ParamSpec& spec() const { return *spec_; }
+  const ParamDef& def() const { return *def_; }
 
  private:
-  const ParamSpec* spec_;
+  const ParamDef* def_;
   std::atomic<double> plain_;
   std::atomic<double> mod_{0.0};
 };
@@ -102,7 +102,7 @@ class PluginParams {
  private:
   template <std::size_t... I>
   static std::array<ParamValue, PARAM_COUNT> make(std::index_sequence<I...>) {
-    return {ParamValue(PARAM_SPECS[I])...};
+    return {ParamValue(PARAM_DEFS[I])...};
   }
   std::array<ParamValue, PARAM_COUNT> values_;
 };

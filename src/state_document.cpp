@@ -20,20 +20,20 @@ std::array<std::size_t, PARAM_COUNT> sorted_params() {
   std::array<std::size_t, PARAM_COUNT> order{};
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::sort(order.begin(), order.end(), [](std::size_t a, std::size_t b) {
-    return std::string_view(PARAM_SPECS[a].id) < std::string_view(PARAM_SPECS[b].id);
+    return std::string_view(PARAM_DEFS[a].id) < std::string_view(PARAM_DEFS[b].id);
   });
   return order;
 }
 
 std::optional<std::size_t> param_index_of_id(std::string_view id) {
   for (std::size_t i = 0; i < PARAM_COUNT; ++i)
-    if (id == PARAM_SPECS[i].id) return i;
+    if (id == PARAM_DEFS[i].id) return i;
   return std::nullopt;
 }
 
-void append_param_value(std::string& out, const ParamSpec& spec, double plain) {
-  plain = clamp_plain(spec, plain);
-  switch (spec.kind) {
+void append_param_value(std::string& out, const ParamDef& pdef, double plain) {
+  plain = clamp_plain(pdef, plain);
+  switch (pdef.kind) {
     case ParamKind::Float:
       out += "{\"f32\":";
       json::append_f32(out, static_cast<float>(plain));
@@ -49,7 +49,7 @@ void append_param_value(std::string& out, const ParamSpec& spec, double plain) {
     case ParamKind::Enumeration:
       // Both enumerations have stored ids, so none is written by index.
       out += "{\"string\":";
-      json::append_string(out, enum_stored_id(spec, static_cast<std::size_t>(plain - spec.min)));
+      json::append_string(out, enum_stored_id(pdef, static_cast<std::size_t>(plain - pdef.min)));
       break;
   }
   out += '}';
@@ -59,32 +59,32 @@ void append_param_value(std::string& out, const ParamSpec& spec, double plain) {
 
 // One tagged value read for the parameter; nothing when the tag or the payload does not fit its kind.
 // Only malformed JSON makes the reader fail.
-std::optional<double> read_tagged(Reader& r, const ParamSpec& spec, const std::string& tag, bool& ok) {
+std::optional<double> read_tagged(Reader& r, const ParamDef& pdef, const std::string& tag, bool& ok) {
   const Kind kind = r.peek();
-  if (tag == "f32" && spec.kind == ParamKind::Float && kind == Kind::Number) {
+  if (tag == "f32" && pdef.kind == ParamKind::Float && kind == Kind::Number) {
     json::Number n;
     ok = r.read_number(n);
     return static_cast<double>(json::to_f32(n));
   }
-  if (tag == "i32" && (spec.kind == ParamKind::Integer || spec.kind == ParamKind::Enumeration) &&
+  if (tag == "i32" && (pdef.kind == ParamKind::Integer || pdef.kind == ParamKind::Enumeration) &&
       kind == Kind::Number) {
     json::Number n;
     ok = r.read_number(n);
     const auto v = json::to_i64(n);
     if (!v || *v < std::numeric_limits<std::int32_t>::min() || *v > std::numeric_limits<std::int32_t>::max())
       return std::nullopt;
-    return spec.kind == ParamKind::Enumeration ? spec.min + static_cast<double>(*v) : static_cast<double>(*v);
+    return pdef.kind == ParamKind::Enumeration ? pdef.min + static_cast<double>(*v) : static_cast<double>(*v);
   }
-  if (tag == "bool" && spec.kind == ParamKind::Boolean && kind == Kind::Bool) {
+  if (tag == "bool" && pdef.kind == ParamKind::Boolean && kind == Kind::Bool) {
     bool b = false;
     ok = r.read_bool(b);
     return b ? 1.0 : 0.0;
   }
-  if (tag == "string" && spec.kind == ParamKind::Enumeration && kind == Kind::String) {
+  if (tag == "string" && pdef.kind == ParamKind::Enumeration && kind == Kind::String) {
     std::string id;
     ok = r.read_string(id);
-    for (std::size_t i = 0; !enum_stored_id(spec, i).empty(); ++i)
-      if (id == enum_stored_id(spec, i)) return spec.min + static_cast<double>(i);
+    for (std::size_t i = 0; !enum_stored_id(pdef, i).empty(); ++i)
+      if (id == enum_stored_id(pdef, i)) return pdef.min + static_cast<double>(i);
     return std::nullopt;  // an id that names no variant is ignored
   }
   ok = r.skip_value();
@@ -92,13 +92,13 @@ std::optional<double> read_tagged(Reader& r, const ParamSpec& spec, const std::s
 }
 
 // A parameter's entry: an object with exactly one kind tag. Anything else is skipped.
-bool read_param_value(Reader& r, const ParamSpec& spec, std::optional<double>& out) {
+bool read_param_value(Reader& r, const ParamDef& pdef, std::optional<double>& out) {
   if (r.peek() != Kind::Object) return r.skip_value();
   std::optional<double> value;
   std::size_t members = 0;
   const bool ok = r.read_object([&](const std::string& tag) {
     bool read_ok = true;
-    value = read_tagged(r, spec, tag, read_ok);
+    value = read_tagged(r, pdef, tag, read_ok);
     ++members;
     return read_ok;
   });
@@ -110,7 +110,7 @@ bool read_params(Reader& r, LoadedState& state) {
   return r.read_object([&](const std::string& key) {
     const auto index = param_index_of_id(key);
     if (!index) return r.skip_value();
-    return read_param_value(r, PARAM_SPECS[*index], state.params[*index]);
+    return read_param_value(r, PARAM_DEFS[*index], state.params[*index]);
   });
 }
 
@@ -251,9 +251,9 @@ std::string write_state_document(const SavedState& state) {
   for (std::size_t i : ORDER) {
     if (!first) out += ',';
     first = false;
-    json::append_string(out, PARAM_SPECS[i].id);
+    json::append_string(out, PARAM_DEFS[i].id);
     out += ':';
-    append_param_value(out, PARAM_SPECS[i], state.params[i]);
+    append_param_value(out, PARAM_DEFS[i], state.params[i]);
   }
   // "editor" sorts before "tessel-fit".
   out += "},\"fields\":{\"editor\":";

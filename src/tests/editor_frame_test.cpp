@@ -23,13 +23,13 @@ namespace {
 
 struct Recorder final : GesturePath {
   std::vector<std::string> log;
-  void begin(std::size_t p) override { log.push_back(std::string("begin ") + PARAM_SPECS[p].id); }
+  void begin(std::size_t p) override { log.push_back(std::string("begin ") + PARAM_DEFS[p].id); }
   void set(std::size_t p, double v) override {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "set %s %g", PARAM_SPECS[p].id, v);
+    std::snprintf(buf, sizeof buf, "set %s %g", PARAM_DEFS[p].id, v);
     log.emplace_back(buf);
   }
-  void end(std::size_t p) override { log.push_back(std::string("end ") + PARAM_SPECS[p].id); }
+  void end(std::size_t p) override { log.push_back(std::string("end ") + PARAM_DEFS[p].id); }
 };
 
 struct QueueFeed final : EditorFeed {
@@ -307,7 +307,7 @@ TEST_F(GlueFixture, EventsReachTheHostInOrderAndValuesApplyWhenHandedOver) {
     }
   }
   const auto* low = reinterpret_cast<const clap_event_param_value_t*>(out.events[1].data());
-  EXPECT_DOUBLE_EQ(low->value, to_normalized(PARAM_SPECS[P_LOW], 120.0)) << "normalized for floats";
+  EXPECT_DOUBLE_EQ(low->value, to_normalized(PARAM_DEFS[P_LOW], 120.0)) << "normalized for floats";
   const auto* mode = reinterpret_cast<const clap_event_param_value_t*>(out.events[4].data());
   EXPECT_EQ(mode->value, 2.0) << "the index for stepped parameters";
   EXPECT_NEAR((*params)[P_LOW].plain(), 120.0, 1e-9);

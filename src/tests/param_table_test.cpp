@@ -12,7 +12,7 @@ TEST(ParamTable, ClapIdsFollowTheHashRule) {
   const std::uint32_t expected[] = {3357091, 1807160385, 107348,     3202466,  947936814,
                                     3165387, 1044975047, 1141971201, 773352680};
   for (std::size_t i = 0; i < PARAM_COUNT; ++i) {
-    EXPECT_EQ(PARAM_SPECS[i].clap_id(), expected[i]) << PARAM_SPECS[i].id;
+    EXPECT_EQ(PARAM_DEFS[i].clap_id(), expected[i]) << PARAM_DEFS[i].id;
     EXPECT_EQ(param_index_of(expected[i]), i);
   }
   EXPECT_FALSE(param_index_of(0).has_value());
@@ -33,11 +33,11 @@ TEST(ParamTable, MappingsAtKnownPoints) {
       {P_BYPASS, 0.5, 0, 0},       {P_BYPASS, 0.51, 1, 0},       {P_MODE, 0.75, 2, 0},
   };
   for (const Case& c : cases) {
-    const ParamSpec& p = PARAM_SPECS[c.index];
+    const ParamDef& p = PARAM_DEFS[c.index];
     EXPECT_NEAR(from_normalized(p, c.normalized), c.plain, c.tolerance) << p.id << " " << c.normalized;
   }
   // Round trips of continuous values, and clamping before mapping.
-  for (const ParamSpec& p : PARAM_SPECS) {
+  for (const ParamDef& p : PARAM_DEFS) {
     if (p.stepped()) continue;
     for (double n : {0.0, 0.1, 0.37, 0.9, 1.0}) EXPECT_NEAR(to_normalized(p, from_normalized(p, n)), n, 1e-12) << p.id;
     EXPECT_EQ(to_normalized(p, p.max * 10 + 1000), 1.0);
@@ -46,15 +46,15 @@ TEST(ParamTable, MappingsAtKnownPoints) {
 }
 
 TEST(ParamTable, HostRepresentation) {
-  const ParamSpec& sections = PARAM_SPECS[P_SECTIONS];
+  const ParamDef& sections = PARAM_DEFS[P_SECTIONS];
   EXPECT_EQ(sections.host_max(), 3.0);
   EXPECT_EQ(from_host(sections, 0), 1.0);
   EXPECT_EQ(from_host(sections, 3), 4.0);
   EXPECT_EQ(from_host(sections, 99), 4.0);
   EXPECT_EQ(to_host(sections, 4), 3.0);
-  EXPECT_EQ(to_host(PARAM_SPECS[P_LISTEN], 2), 2.0);
-  EXPECT_EQ(from_host(PARAM_SPECS[P_BYPASS], 1), 1.0);
-  EXPECT_EQ(from_host(PARAM_SPECS[P_GATE], -3), -70.0);
+  EXPECT_EQ(to_host(PARAM_DEFS[P_LISTEN], 2), 2.0);
+  EXPECT_EQ(from_host(PARAM_DEFS[P_BYPASS], 1), 1.0);
+  EXPECT_EQ(from_host(PARAM_DEFS[P_GATE], -3), -70.0);
 }
 
 TEST(ParamTable, Texts) {
@@ -70,7 +70,7 @@ TEST(ParamTable, Texts) {
       {P_OUTPUT, 0.1, "0.1 dB"},    {P_MODE, 1, "Learn"},        {P_LISTEN, 2, "Sum dry"}, {P_BYPASS, 0, "Off"},
       {P_BYPASS, 1, "On"},
   };
-  for (const Case& c : cases) EXPECT_EQ(param_text(PARAM_SPECS[c.index], c.plain), c.text);
+  for (const Case& c : cases) EXPECT_EQ(param_text(PARAM_DEFS[c.index], c.plain), c.text);
 }
 
 TEST(ParamTable, ParsingAcceptsNumbersUnitsAndNames) {
@@ -108,7 +108,7 @@ TEST(ParamTable, ParsingAcceptsNumbersUnitsAndNames) {
       {P_BYPASS, "maybe", std::nullopt},
       {P_SECTIONS, "2 sections", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(parse_param_text(PARAM_SPECS[c.index], c.text), c.plain) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(parse_param_text(PARAM_DEFS[c.index], c.text), c.plain) << c.text;
 }
 
 TEST(ParamTable, ShortestDecimalReadsBackAsTheSameFloat) {

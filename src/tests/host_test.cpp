@@ -27,21 +27,10 @@ PluginLibrary& library() {
   return lib;
 }
 
-struct PluginDeleter {
-  void operator()(const clap_plugin_t* p) const { p->destroy(p); }
-};
-using PluginPtr = std::unique_ptr<const clap_plugin_t, PluginDeleter>;
-
 class HostTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NE(library().entry(), nullptr) << library().error(); }
-  PluginPtr make(const char* id = ID) {
-    const clap_plugin_t* p = library().factory()->create_plugin(library().factory(), host.host(), id);
-    if (p) {
-      EXPECT_TRUE(p->init(p));
-    }
-    return PluginPtr(p);
-  }
+  PluginPtr make(const char* id = ID) { return make_plugin(library(), host, id); }
   template <class T>
   static const T* ext(const clap_plugin_t* p, const char* id) {
     return static_cast<const T*>(p->get_extension(p, id));

@@ -33,37 +33,16 @@ TEST(PluginInstance, ProcessNeverAllocates) {
   ASSERT_TRUE(p->activate(p, 48000, 1, 512));
   ASSERT_TRUE(p->start_processing(p));
 
-  std::vector<std::vector<float>> in(2, std::vector<float>(512, 0.1f)), out(2, std::vector<float>(512)),
-      side(2, std::vector<float>(512, -0.1f));
-  float* in_ptr[2] = {in[0].data(), in[1].data()};
-  float* out_ptr[2] = {out[0].data(), out[1].data()};
-  float* side_ptr[2] = {side[0].data(), side[1].data()};
-  clap_audio_buffer_t inputs[2]{};
-  inputs[0].data32 = in_ptr;
-  inputs[0].channel_count = 2;
-  inputs[1].data32 = side_ptr;
-  inputs[1].channel_count = 2;
-  clap_audio_buffer_t output{};
-  output.data32 = out_ptr;
-  output.channel_count = 2;
   tessel::testing::EventList events;
   events.param(0, 1141971201, 0.25);
   events.mod(0, 107348, 0.1);
   events.transport(100);
   events.param(200, 773352680, 1);
-  tessel::testing::OutputEvents out_events;
-  out_events.events.reserve(64);
-  clap_process_t proc{};
-  proc.frames_count = 512;
-  proc.audio_inputs = inputs;
-  proc.audio_inputs_count = 2;
-  proc.audio_outputs = &output;
-  proc.audio_outputs_count = 1;
-  proc.in_events = events.get();
-  proc.out_events = out_events.get();
+  tessel::testing::PreparedProcess run(std::vector<std::vector<float>>(2, std::vector<float>(512, 0.1f)),
+                                       std::vector<std::vector<float>>(2, std::vector<float>(512, -0.1f)), events);
 
   AllocationCounter allocations;
-  for (int i = 0; i < 200; ++i) p->process(p, &proc);
+  for (int i = 0; i < 200; ++i) p->process(p, &run.proc);
   p->reset(p);
   EXPECT_EQ(allocations.count(), 0u);
 
@@ -262,38 +241,17 @@ TEST(PluginInstance, ProcessWithFitsAndCrossfadesNeverAllocates) {
   auto& fits = rig.instance().engine()->analysis_channels()->fits;
   Fit a = three_sections(), b = three_sections();
   b.flip = false;
-  std::vector<std::vector<float>> in = noise(2, 512, 8), out(2, std::vector<float>(512)), side = noise(2, 512, 9);
-  float* in_ptr[2] = {in[0].data(), in[1].data()};
-  float* out_ptr[2] = {out[0].data(), out[1].data()};
-  float* side_ptr[2] = {side[0].data(), side[1].data()};
-  clap_audio_buffer_t inputs[2]{};
-  inputs[0].data32 = in_ptr;
-  inputs[0].channel_count = 2;
-  inputs[1].data32 = side_ptr;
-  inputs[1].channel_count = 2;
-  clap_audio_buffer_t output{};
-  output.data32 = out_ptr;
-  output.channel_count = 2;
   tessel::testing::EventList events;
   events.param(0, clap_param_id("listen"), 1);
   events.param(0, clap_param_id("output"), 0.25);
   events.transport(300);
-  tessel::testing::OutputEvents out_events;
-  out_events.events.reserve(64);
-  clap_process_t proc{};
-  proc.frames_count = 512;
-  proc.audio_inputs = inputs;
-  proc.audio_inputs_count = 2;
-  proc.audio_outputs = &output;
-  proc.audio_outputs_count = 1;
-  proc.in_events = events.get();
-  proc.out_events = out_events.get();
+  tessel::testing::PreparedProcess run(noise(2, 512, 8), noise(2, 512, 9), events);
 
   AllocationCounter allocations;
   for (int i = 0; i < 300; ++i) {
     if (i % 20 == 0) fits.force_push(i % 40 ? a : b);
     rig.set(P_MODE, i % 3);
-    rig.plugin()->process(rig.plugin(), &proc);
+    rig.plugin()->process(rig.plugin(), &run.proc);
   }
   rig.plugin()->reset(rig.plugin());
   EXPECT_EQ(allocations.count(), 0u);

@@ -28,11 +28,6 @@ PluginLibrary& library() {
   return lib;
 }
 
-struct PluginDeleter {
-  void operator()(const clap_plugin_t* p) const { p->destroy(p); }
-};
-using PluginPtr = std::unique_ptr<const clap_plugin_t, PluginDeleter>;
-
 // A host stream to save into: takes at most `piece` bytes a call, refuses after `capacity`.
 struct MemoryOut {
   clap_ostream_t stream{this, write};
@@ -83,13 +78,7 @@ class StateHostTest : public ::testing::Test {
     host.extensions[CLAP_EXT_PARAMS] = &HOST_PARAMS;
     rescans.clear();
   }
-  PluginPtr make() {
-    const clap_plugin_t* p = library().factory()->create_plugin(library().factory(), host.host(), ID);
-    if (p) {
-      EXPECT_TRUE(p->init(p));
-    }
-    return PluginPtr(p);
-  }
+  PluginPtr make() { return make_plugin(library(), host, ID); }
   static const clap_plugin_state_t* state(const clap_plugin_t* p) {
     return static_cast<const clap_plugin_state_t*>(p->get_extension(p, CLAP_EXT_STATE));
   }

@@ -1,6 +1,8 @@
 #include "test_host.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -125,6 +127,43 @@ const void* TestHost::get_extension_cb(const clap_host_t* host, const char* id) 
   self->asked[id]++;
   const auto it = self->extensions.find(id);
   return it == self->extensions.end() ? nullptr : it->second;
+}
+
+PluginPtr make_plugin(const PluginLibrary& library, const TestHost& host, const char* id) {
+  const clap_plugin_factory_t* f = library.factory();
+  const clap_plugin_t* p = f ? f->create_plugin(f, host.host(), id) : nullptr;
+  if (p && !p->init(p)) {
+    p->destroy(p);
+    p = nullptr;
+  }
+  return PluginPtr(p);
+}
+
+PreparedProcess::PreparedProcess(std::vector<std::vector<float>> main_in, std::vector<std::vector<float>> sidechain,
+                                 const EventList& events)
+    : in(std::move(main_in)),
+      out(in.size(), std::vector<float>(in.empty() ? 0 : in[0].size())),
+      side(std::move(sidechain)) {
+  for (std::size_t c = 0; c < 2 && c < in.size(); ++c) {
+    in_ptr[c] = in[c].data();
+    out_ptr[c] = out[c].data();
+  }
+  for (std::size_t c = 0; c < 2 && c < side.size(); ++c) side_ptr[c] = side[c].data();
+  inputs[0].data32 = in_ptr;
+  inputs[0].channel_count = static_cast<std::uint32_t>(std::min<std::size_t>(in.size(), 2));
+  inputs[1].data32 = side_ptr;
+  inputs[1].channel_count = static_cast<std::uint32_t>(std::min<std::size_t>(side.size(), 2));
+  output.data32 = out_ptr;
+  output.channel_count = inputs[0].channel_count;
+  out_events.events.reserve(256);
+  proc.steady_time = -1;
+  proc.frames_count = in.empty() ? 0 : static_cast<std::uint32_t>(in[0].size());
+  proc.audio_inputs = inputs;
+  proc.audio_inputs_count = 2;
+  proc.audio_outputs = &output;
+  proc.audio_outputs_count = 1;
+  proc.in_events = events.get();
+  proc.out_events = out_events.get();
 }
 
 clap_process_status run_process(const clap_plugin_t* plugin, Block& b, std::uint32_t frames, const EventList* events,

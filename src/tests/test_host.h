@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,31 @@ struct Block {
   std::vector<std::vector<float>> main_out;
   std::vector<std::vector<float>> side;  // empty: no sidechain port buffer
   bool in_place = false;
+};
+
+struct PluginDeleter {
+  void operator()(const clap_plugin_t* p) const { p->destroy(p); }
+};
+using PluginPtr = std::unique_ptr<const clap_plugin_t, PluginDeleter>;
+
+// A plug-in from the library's factory, already through init; null when the factory refuses id.
+PluginPtr make_plugin(const PluginLibrary& library, const TestHost& host, const char* id = "io.quib.keelhouse.tessel");
+
+// Stereo buffers, events and a clap_process_t wired to them, all made up front, so that calling
+// process with `proc` allocates nothing on the host's side.
+struct PreparedProcess {
+  PreparedProcess(std::vector<std::vector<float>> main_in, std::vector<std::vector<float>> sidechain,
+                  const EventList& events);
+  PreparedProcess(const PreparedProcess&) = delete;
+  PreparedProcess& operator=(const PreparedProcess&) = delete;
+  std::vector<std::vector<float>> in, out, side;
+  float* in_ptr[2]{};
+  float* out_ptr[2]{};
+  float* side_ptr[2]{};
+  clap_audio_buffer_t inputs[2]{};
+  clap_audio_buffer_t output{};
+  OutputEvents out_events;
+  clap_process_t proc{};
 };
 
 // [audio-thread] Runs plugin->process on the block; returns the status.

@@ -15,10 +15,20 @@ step() {
 format_check() { git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror; }
 step format_check
 
+passed=0
+failed=0
 for preset in linux linux-asan linux-tsan windows; do
   step cmake --preset "$preset" -Wno-dev >/dev/null || continue
   step cmake --build --preset "$preset" -j"$jobs" || continue
-  step ctest --preset "$preset" -j"$jobs"
+  log=$(mktemp)
+  step ctest --preset "$preset" -j"$jobs" > >(tee "$log")
+  wait $! 2>/dev/null
+  # "100% tests passed, 0 tests failed out of 16"
+  if read -r f t < <(sed -nE 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1 \2/p' "$log" | tail -n 1); then
+    passed=$((passed + t - f))
+    failed=$((failed + f))
+  fi
+  rm -f "$log"
 done
 # The saved-state loader under libFuzzer for a fixed short budget.
 step bash fuzz/run.sh 60
@@ -26,4 +36,5 @@ step bash fuzz/run.sh 60
 command -v wineserver >/dev/null && wineserver -k 2>/dev/null
 
 if [ $status -eq 0 ]; then echo "all test suites passed"; else echo "some test suites FAILED"; fi
+echo "tests: $passed passed, $failed failed"
 exit $status

@@ -245,7 +245,9 @@ TEST(PluginInstance, ProcessWithFitsAndCrossfadesNeverAllocates) {
   events.param(0, clap_param_id("listen"), 1);
   events.param(0, clap_param_id("output"), 0.25);
   events.transport(300);
-  tessel::testing::PreparedProcess run(noise(2, 512, 8), noise(2, 512, 9), events);
+  // A silent sidechain: the worker measures but never fits, so only the fits pushed here arrive.
+  tessel::testing::PreparedProcess run(noise(2, 512, 8), std::vector<std::vector<float>>(2, std::vector<float>(512)),
+                                       events);
 
   AllocationCounter allocations;
   for (int i = 0; i < 300; ++i) {

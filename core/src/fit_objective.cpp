@@ -56,18 +56,12 @@ ObjectiveValue objective(const FitProblem& problem, std::span<const float> param
   const FitBands& b = problem.bands;
   float s = 0.0f;
   BandPowers turned{}, power{};
-  float h_re[BAND_CHUNK], h_im[BAND_CHUNK];
-  for (std::size_t first = 0; first < b.size(); first += BAND_CHUNK) {
-    const std::size_t count = std::min(BAND_CHUNK, b.size() - first);
-    sections_at_bands(b, first, count, c, h_re, h_im);
-    for (std::size_t j = 0; j < count; ++j) {
-      const std::size_t k = first + j;
-      s += (h_re[j] * b.coherent_re[k] - h_im[j] * b.coherent_im[k]) * b.weight[k];
-      const std::uint32_t r = b.report_band[k];
-      turned[r] += h_re[j] * b.cross_re[k] - h_im[j] * b.cross_im[k];
-      power[r] += b.power[k];
-    }
-  }
+  for_each_band_response(b, c, [&](std::size_t k, float h_re, float h_im) {
+    s += (h_re * b.coherent_re[k] - h_im * b.coherent_im[k]) * b.weight[k];
+    const std::uint32_t r = b.report_band[k];
+    turned[r] += h_re * b.cross_re[k] - h_im * b.cross_im[k];
+    power[r] += b.power[k];
+  });
   const bool flip = s < 0.0f;
   const float d = flip ? -2.0f : 2.0f;
   float g = c.penalty * c.penalty;
@@ -89,15 +83,9 @@ BandPowers band_powers(const FitProblem& problem, const Fit& fit) {
   const FitBands& b = problem.bands;
   const float d = fit.flip ? -2.0f : 2.0f;
   BandPowers out{};
-  float h_re[BAND_CHUNK], h_im[BAND_CHUNK];
-  for (std::size_t first = 0; first < b.size(); first += BAND_CHUNK) {
-    const std::size_t count = std::min(BAND_CHUNK, b.size() - first);
-    sections_at_bands(b, first, count, c, h_re, h_im);
-    for (std::size_t j = 0; j < count; ++j) {
-      const std::size_t k = first + j;
-      out[b.report_band[k]] += d * (h_re[j] * b.cross_re[k] - h_im[j] * b.cross_im[k]) + b.power[k];
-    }
-  }
+  for_each_band_response(b, c, [&](std::size_t k, float h_re, float h_im) {
+    out[b.report_band[k]] += d * (h_re * b.cross_re[k] - h_im * b.cross_im[k]) + b.power[k];
+  });
   return out;
 }
 

@@ -2,6 +2,7 @@
 // it maximises, and the per-report-band power of the aligned sum.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <span>
@@ -51,5 +52,17 @@ BandPowers band_powers(const FitProblem& problem, const Fit& fit);
 inline constexpr std::size_t BAND_CHUNK = 64;
 void sections_at_bands(const FitBands& bands, std::size_t first, std::size_t count, const SectionCoefficients& c,
                        float* h_re, float* h_im);
+
+// [any-thread] Calls visit(k, h_re, h_im) for every band k in order, with the sections' response
+// at that band, computed BAND_CHUNK bands at a time.
+template <class Visit>
+void for_each_band_response(const FitBands& bands, const SectionCoefficients& c, Visit&& visit) {
+  float h_re[BAND_CHUNK], h_im[BAND_CHUNK];
+  for (std::size_t first = 0; first < bands.size(); first += BAND_CHUNK) {
+    const std::size_t count = std::min(BAND_CHUNK, bands.size() - first);
+    sections_at_bands(bands, first, count, c, h_re, h_im);
+    for (std::size_t j = 0; j < count; ++j) visit(first + j, h_re[j], h_im[j]);
+  }
+}
 
 }  // namespace tessel

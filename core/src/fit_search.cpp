@@ -144,22 +144,16 @@ float residual_peak(const FitProblem& problem, const Vector& best, bool flip) {
   std::array<float, HISTOGRAM_BINS> bins{};
   const SectionCoefficients c = params_to_coefficients(best.span(), problem.sample_rate);
   const float sign = flip ? -1.0f : 1.0f;
-  float h_re[BAND_CHUNK], h_im[BAND_CHUNK];
-  for (std::size_t start = 0; start < b.size(); start += BAND_CHUNK) {
-    const std::size_t count = std::min(BAND_CHUNK, b.size() - start);
-    sections_at_bands(b, start, count, c, h_re, h_im);
-    for (std::size_t j = 0; j < count; ++j) {
-      const std::size_t k = start + j;
-      const float f = 1.0f / b.weight[k];
-      const float position = 3.0f * std::log2(f / first);
-      // Truncated like a saturating cast, then capped.
-      std::size_t i = 0;
-      if (position > 0.0f) i = position >= float(HISTOGRAM_BINS - 1) ? HISTOGRAM_BINS - 1 : std::size_t(position);
-      const float magnitude = std::abs(std::complex<float>(b.coherent_re[k], b.coherent_im[k]));
-      const float along = h_re[j] * b.coherent_re[k] - h_im[j] * b.coherent_im[k];
-      bins[i] += b.weight[k] * (magnitude - sign * along);
-    }
-  }
+  for_each_band_response(b, c, [&](std::size_t k, float h_re, float h_im) {
+    const float f = 1.0f / b.weight[k];
+    const float position = 3.0f * std::log2(f / first);
+    // Truncated like a saturating cast, then capped.
+    std::size_t i = 0;
+    if (position > 0.0f) i = position >= float(HISTOGRAM_BINS - 1) ? HISTOGRAM_BINS - 1 : std::size_t(position);
+    const float magnitude = std::abs(std::complex<float>(b.coherent_re[k], b.coherent_im[k]));
+    const float along = h_re * b.coherent_re[k] - h_im * b.coherent_im[k];
+    bins[i] += b.weight[k] * (magnitude - sign * along);
+  });
   std::size_t peak = 0;
   for (std::size_t i = 1; i < HISTOGRAM_BINS; ++i)
     if (total_order_key(bins[i]) >= total_order_key(bins[peak])) peak = i;  // ties: the higher bin

@@ -7,10 +7,12 @@
 // (Tessel's output with Listen set to Sum) into OUT_DIR.
 #include <clap/ext/params.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "demo_layers.h"
@@ -66,6 +68,9 @@ int main(int argc, char** argv) {
       b.side.emplace_back(layers.side.channels[c].begin() + pos, layers.side.channels[c].begin() + pos + len);
     }
     testing::run_process(p, b, len, pos == 0 ? &listen_sum : nullptr);
+    // The analysis thread keeps up with real time, not with an unpaced loop: render at about ten
+    // times real time so its block queue never fills and the alignment arrives as in a session.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
     for (int c = 0; c < 2; ++c) std::copy(b.main_out[c].begin(), b.main_out[c].end(), out.channels[c].begin() + pos);
   }
   p->stop_processing(p);

@@ -39,12 +39,7 @@ class HostTest : public ::testing::Test {
 };
 
 std::vector<std::vector<float>> noise(std::size_t channels, std::size_t frames, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-  std::vector<std::vector<float>> out(channels, std::vector<float>(frames));
-  for (auto& ch : out)
-    for (auto& x : ch) x = d(rng);
-  return out;
+  return tessel::testing::noise(channels, frames, seed, 1.0f);
 }
 
 TEST_F(HostTest, DescriptorAndFactory) {

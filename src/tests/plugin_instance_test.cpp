@@ -57,12 +57,7 @@ using tessel::testing::Block;
 using tessel::testing::run_process;
 
 std::vector<std::vector<float>> noise(std::size_t channels, std::size_t frames, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> d(-0.5f, 0.5f);
-  std::vector<std::vector<float>> out(channels, std::vector<float>(frames));
-  for (auto& ch : out)
-    for (auto& x : ch) x = d(rng);
-  return out;
+  return tessel::testing::noise(channels, frames, seed, 0.5f);
 }
 
 Fit three_sections() {

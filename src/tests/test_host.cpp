@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <utility>
 
 #if defined(_WIN32)
@@ -164,6 +165,15 @@ PreparedProcess::PreparedProcess(std::vector<std::vector<float>> main_in, std::v
   proc.audio_outputs_count = 1;
   proc.in_events = events.get();
   proc.out_events = out_events.get();
+}
+
+std::vector<std::vector<float>> noise(std::size_t channels, std::size_t frames, unsigned seed, float amplitude) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> d(-amplitude, amplitude);
+  std::vector<std::vector<float>> out(channels, std::vector<float>(frames));
+  for (auto& ch : out)
+    for (auto& x : ch) x = d(rng);
+  return out;
 }
 
 clap_process_status run_process(const clap_plugin_t* plugin, Block& b, std::uint32_t frames, const EventList* events,

@@ -110,6 +110,9 @@ struct PreparedProcess {
   clap_process_t proc{};
 };
 
+// Uniform white noise in [-amplitude, amplitude), one vector per channel, repeatable by seed.
+std::vector<std::vector<float>> noise(std::size_t channels, std::size_t frames, unsigned seed, float amplitude);
+
 // [audio-thread] Runs plugin->process on the block; returns the status.
 clap_process_status run_process(const clap_plugin_t* plugin, Block& block, std::uint32_t frames,
                                 const EventList* events = nullptr, OutputEvents* out = nullptr);

@@ -8,6 +8,8 @@
 #include "paint.h"
 #include "palette.h"
 #include "panels.h"
+#include "phase_display.h"
+#include "sum_level_display.h"
 
 namespace tessel {
 
@@ -66,11 +68,11 @@ void layout(ControlValues& values, EditorUiState& state) {
   card({plots_width, MIDDLE_ROW_HEIGHT}, [&](float) {
     if (state.view == ui::View::Advanced) {
       // 190 + 4 + 124 fills the same 318 points as the Main view.
-      sum_level_display(state.last_report, SUM_HEIGHT_ADVANCED);
+      sum_level_display(state.last_report, SUM_HEIGHT_ADVANCED, state.help_text);
       ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + 4.0f);
       phase_display(state.last_report, PHASE_HEIGHT);
     } else {
-      sum_level_display(state.last_report, SUM_HEIGHT_MAIN);
+      sum_level_display(state.last_report, SUM_HEIGHT_MAIN, state.help_text);
     }
   });
   vspace(6.0f);

@@ -11,10 +11,6 @@ namespace tessel {
 void header_bar(ControlValues& values, ui::View& view, EditorUiState& state);
 // RECOVERED, the alignment in use, the meters and the status texts, in a 250-point column.
 void readouts(const ControlValues& values, EditorUiState& state);
-// Level lost per band and what the alignment wins back, full width, `height` points tall.
-void sum_level_display(const AnalysisReport& report, float height);
-// Phase before and after the alignment, full width, `height` points tall.
-void phase_display(const AnalysisReport& report, float height);
 // MODE, SECTIONS, the knobs and the TIME OFFSET readout.
 void controls_panel(ControlValues& values, EditorUiState& state, const AnalysisReport& report);
 

@@ -89,12 +89,20 @@ void frequency_text(char* out, std::size_t size, float hz) {
 }
 
 // The band under the pointer, in the tooltip once the pointer has rested on the plot.
-void band_tooltip(const ImRect& a, const AnalysisReport& report) {
+void hovered_band_tooltip(const ImRect& a, const AnalysisReport& report) {
   const ImVec2 mouse = ImGui::GetIO().MousePos;
   if (mouse.y < a.Min.y || mouse.y > a.Max.y || mouse.x < a.Min.x || mouse.x >= a.Max.x) return;
   const AxisTables& axis = axis_tables();
   std::size_t k = 0;
   while (k + 1 < REPORT_BANDS && mouse.x >= axis_x(a, axis.edge_u[k + 1])) ++k;
+  ui::hover_text(band_tooltip(report, k).c_str());
+}
+
+}  // namespace
+
+std::string band_tooltip(const AnalysisReport& report, std::size_t k) {
+  if (k >= REPORT_BANDS) return {};
+  const AxisTables& axis = axis_tables();
   const BandLevel& band = report.bands[k];
   char low[16], high[16], dry[24], with[24], text[256];
   frequency_text(low, sizeof low, axis.edge_hz[k]);
@@ -108,10 +116,8 @@ void band_tooltip(const ImRect& a, const AnalysisReport& report) {
         text, sizeof text, "%s \xE2\x80\x93 %s\nWithout Tessel  %s\nWith Tessel  %s\n%s", low, high, dry, with,
         is_loose(band) ? "Loose: the layers are only loosely related here." : "The layers are closely related here.");
   }
-  ui::hover_text(text);
+  return text;
 }
-
-}  // namespace
 
 void sum_level_display(const AnalysisReport& report, float height, std::string& help_text) {
   const PlotRect plot("##sum_level", height);
@@ -132,7 +138,7 @@ void sum_level_display(const AnalysisReport& report, float height, std::string& 
     if (report.bands[k].valid) band_bars(draw, a, k, report.bands[k]);
   if (plot.hovered()) {
     help_text = SUM_LEVEL_HELP;
-    band_tooltip(a, report);
+    hovered_band_tooltip(a, report);
   }
 }
 

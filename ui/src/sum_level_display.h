@@ -2,6 +2,7 @@
 // cancellation, the part Tessel's alignment wins back and the level reached with it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "report.h"
@@ -18,5 +19,9 @@ inline constexpr float LOOSE_COHERENCE = 0.3f;
 // `report`. While the pointer is over it, `help_text` explains the plot and a band under the
 // pointer shows its range and levels in the tooltip.
 void sum_level_display(const AnalysisReport& report, float height, std::string& help_text);
+
+// [main-thread] The tooltip of report band k: its frequency range, its levels without and with
+// Tessel, and whether it is loose.
+std::string band_tooltip(const AnalysisReport& report, std::size_t k);
 
 }  // namespace tessel

@@ -20,11 +20,14 @@ CardFrame::CardFrame(CardContent size) : size_(size), draw_(ImGui::GetWindowDraw
   splitter_.SetCurrentChannel(draw_, 1);
   ImGui::SetCursorScreenPos(ImVec2(origin_.x + INSET, origin_.y + INSET));
   ImGui::BeginGroup();
+  const float content_left = origin_.x + INSET;
+  limit_.emplace(content_left + size_.width, origin_.x + CARD_BORDER, content_left + size_.width + CARD_MARGIN);
 }
 
 void CardFrame::finish() {
   if (finished_) return;
   finished_ = true;
+  limit_.reset();
   ImGui::EndGroup();
   const ImVec2 used = ImGui::GetItemRectSize();
   const float h = std::max(used.y, size_.min_height);

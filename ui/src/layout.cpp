@@ -3,12 +3,15 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+
 #include "card.h"
 #include "fonts.h"
 #include "paint.h"
 #include "palette.h"
 #include "panels.h"
 #include "phase_display.h"
+#include "region.h"
 #include "sum_level_display.h"
 
 namespace tessel {
@@ -17,9 +20,6 @@ namespace {
 
 constexpr float CARD_INSET = 2.0f * (CARD_BORDER + CARD_MARGIN);
 constexpr float SEPARATOR_SPACING = 6.0f;
-
-// Extra vertical space on top of the item spacing already after the previous item.
-void vspace(float h) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + h); }
 
 bool any_pointer_down() {
   const ImGuiIO& io = ImGui::GetIO();
@@ -53,31 +53,31 @@ void layout(ControlValues& values, EditorUiState& state) {
   state.help_text = DEFAULT_HELP;
   state.pointer_down = any_pointer_down();
 
-  vspace(2.0f);
+  ui::vspace(2.0f);
   ui::View view = state.view;
   header_bar(values, view, state);
   state.view = view;
-  vspace(6.0f);
+  ui::vspace(6.0f);
 
   // Middle row, items aligned to its top.
   const float row_y = ImGui::GetCursorPosY();
   card({READOUTS_WIDTH, MIDDLE_ROW_HEIGHT}, [&](float) { readouts(values, state); });
   ImGui::SameLine(0.0f, 4.0f);
   ImGui::SetCursorPosY(row_y);
-  const float plots_width = ImGui::GetContentRegionAvail().x - CARD_INSET;
+  const float plots_width = std::max(0.0f, ImGui::GetContentRegionAvail().x - CARD_INSET);
   card({plots_width, MIDDLE_ROW_HEIGHT}, [&](float) {
     if (state.view == ui::View::Advanced) {
       // 190 + 4 + 124 fills the same 318 points as the Main view.
       sum_level_display(state.last_report, SUM_HEIGHT_ADVANCED, state.help_text);
-      ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + 4.0f);
+      ui::vspace(4.0f);
       phase_display(state.last_report, PHASE_HEIGHT);
     } else {
       sum_level_display(state.last_report, SUM_HEIGHT_MAIN, state.help_text);
     }
   });
-  vspace(6.0f);
+  ui::vspace(6.0f);
 
-  const float controls_width = ImGui::GetContentRegionAvail().x - CARD_INSET;
+  const float controls_width = std::max(0.0f, ImGui::GetContentRegionAvail().x - CARD_INSET);
   card({controls_width, 0.0f}, [&](float) { controls_panel(values, state, state.last_report); });
   separator();
   help_line(state);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "frequency_text.h"
 #include "palette.h"
 #include "plot_frame.h"
 #include "state_frame.h"
@@ -81,13 +82,6 @@ void level_text(char* out, std::size_t size, float db) {
     std::snprintf(out, size, "%.1f dB", static_cast<double>(db));
 }
 
-void frequency_text(char* out, std::size_t size, float hz) {
-  if (hz < 1000.0f)
-    std::snprintf(out, size, "%.0f Hz", static_cast<double>(hz));
-  else
-    std::snprintf(out, size, "%.1f kHz", static_cast<double>(hz / 1000.0f));
-}
-
 // The band under the pointer, in the tooltip once the pointer has rested on the plot.
 void hovered_band_tooltip(const ImRect& a, const AnalysisReport& report) {
   const ImVec2 mouse = ImGui::GetIO().MousePos;
@@ -104,16 +98,17 @@ std::string band_tooltip(const AnalysisReport& report, std::size_t k) {
   if (k >= REPORT_BANDS) return {};
   const AxisTables& axis = axis_tables();
   const BandLevel& band = report.bands[k];
-  char low[16], high[16], dry[24], with[24], text[256];
-  frequency_text(low, sizeof low, axis.edge_hz[k]);
-  frequency_text(high, sizeof high, axis.edge_hz[k + 1]);
+  const std::string low = editor_frequency_text(axis.edge_hz[k]);
+  const std::string high = editor_frequency_text(axis.edge_hz[k + 1]);
+  char dry[24], with[24], text[256];
   if (!band.valid) {
-    std::snprintf(text, sizeof text, "%s \xE2\x80\x93 %s\nNot measured.", low, high);
+    std::snprintf(text, sizeof text, "%s \xE2\x80\x93 %s\nNot measured.", low.c_str(), high.c_str());
   } else {
     level_text(dry, sizeof dry, band.dry_db);
     level_text(with, sizeof with, band.aligned_db);
     std::snprintf(
-        text, sizeof text, "%s \xE2\x80\x93 %s\nWithout Tessel  %s\nWith Tessel  %s\n%s", low, high, dry, with,
+        text, sizeof text, "%s \xE2\x80\x93 %s\nWithout Tessel  %s\nWith Tessel  %s\n%s", low.c_str(), high.c_str(),
+        dry, with,
         is_loose(band) ? "Loose: the layers are only loosely related here." : "The layers are closely related here.");
   }
   return text;

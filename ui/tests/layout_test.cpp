@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "card.h"
+#include "frequency_text.h"
 #include "headless_gui.h"
 #include "palette.h"
+#include "region.h"
 
 using namespace tessel;
 using tessel::testing::HeadlessGui;
@@ -73,6 +76,70 @@ TEST(Card, MarginBorderGradientAndHighlightInOrder) {
     }
   EXPECT_NEAR(hx0, outer.Min.x + 1.0f, 1.01f);
   EXPECT_NEAR(hx1, outer.Max.x - 1.0f, 1.01f);
+}
+
+TEST(Card, ContentWrapsAndClipsAtTheCard) {
+  HeadlessGui gui(ImVec2(1040, 650));
+  float avail = 0.0f;
+  ImVec2 clip_min, clip_max;
+  float text_right = 0.0f;
+  ImRect outer;
+  gui.frame([&] {
+    ImGui::SetCursorPosX(100.0f);
+    outer = card({250.0f, 0.0f}, [&](float) {
+      avail = ImGui::GetContentRegionAvail().x;
+      clip_min = ImGui::GetWindowDrawList()->GetClipRectMin();
+      clip_max = ImGui::GetWindowDrawList()->GetClipRectMax();
+      ImGui::PushStyleColor(ImGuiCol_Text, ui::BLUE);
+      ImGui::TextWrapped("%s",
+                         "a sentence long enough to wrap several times inside a column of two hundred and fifty "
+                         "points, and then some more words so that it surely does");
+      ImGui::PopStyleColor();
+    });
+  });
+  EXPECT_EQ(avail, 250.0f) << "the window's full width must not leak into the card";
+  EXPECT_EQ(clip_min.x, outer.Min.x + CARD_BORDER);
+  EXPECT_EQ(clip_max.x, outer.Max.x - CARD_BORDER);
+  for (const ImDrawVert& v : gui.draw_list().VtxBuffer)
+    if (v.col == ui::BLUE) text_right = std::max(text_right, v.pos.x);
+  EXPECT_GT(text_right, outer.Min.x + 15.0f + 150.0f) << "the text fills the column";
+  EXPECT_LE(text_right, outer.Max.x - 15.0f) << "and wraps at its right edge";
+  // Outside the card the whole window is available again.
+  gui.frame([&] {
+    card({250.0f, 0.0f}, [](float) {});
+    avail = ImGui::GetContentRegionAvail().x;
+  });
+  EXPECT_EQ(avail, 1040.0f);
+}
+
+// An explicit space replaces the item spacing after an item, and is added where the cursor was
+// placed by hand.
+TEST(Layout, ExplicitVerticalSpaceReplacesTheItemSpacing) {
+  HeadlessGui gui;
+  float after_item = 0.0f, at_start = 0.0f, placed = 0.0f;
+  gui.frame([&] {
+    ui::vspace(2.0f);
+    at_start = ImGui::GetCursorPosY();
+    ImGui::Dummy(ImVec2(10, 20));
+    ui::vspace(6.0f);
+    after_item = ImGui::GetCursorPosY();
+    ImGui::SetCursorPosY(200.0f);
+    ui::vspace(4.0f);
+    placed = ImGui::GetCursorPosY();
+  });
+  EXPECT_EQ(at_start, 2.0f);
+  EXPECT_EQ(after_item, 2.0f + 20.0f + 6.0f);
+  EXPECT_EQ(placed, 204.0f);
+}
+
+TEST(FrequencyText, WholeHertzBelowOneKilohertzThenOneDecimal) {
+  const struct {
+    float hz;
+    const char* text;
+  } cases[] = {{60.0f, "60 Hz"},     {120.4f, "120 Hz"},   {999.6f, "1000 Hz"},    {1000.0f, "1.0 kHz"},
+               {4000.0f, "4.0 kHz"}, {6000.0f, "6.0 kHz"}, {12000.0f, "12.0 kHz"}, {500.0f, "500 Hz"},
+               {0.0f, "0 Hz"},       {1049.0f, "1.0 kHz"}, {NAN, "\xE2\x80\x94"}};
+  for (const auto& c : cases) EXPECT_EQ(editor_frequency_text(c.hz), c.text) << c.hz;
 }
 
 TEST(Layout, CardsOfBothViewsAndTheHelpLine) {

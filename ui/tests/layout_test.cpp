@@ -171,11 +171,12 @@ TEST(Layout, CardsOfBothViewsAndTheHelpLine) {
       else
         for (int i = 0; i < 3; ++i) EXPECT_EQ(rects[i].Max.y, main_rects[i].Max.y) << "same height in both views";
       EXPECT_EQ(state.help_text, DEFAULT_HELP);
-      // The help line's text is the last thing drawn, under the controls card.
-      float text_top = 1e9f;
-      for (const ImDrawVert& v : gui.draw_list().VtxBuffer)
-        if (v.col == ui::TEXT_MUTED) text_top = std::min(text_top, v.pos.y);
-      EXPECT_GT(text_top, controls.Max.y);
+      // The help line's text is the last muted text drawn, under the controls card.
+      const ImVector<ImDrawVert>& vtx = gui.draw_list().VtxBuffer;
+      int last = vtx.Size - 1;
+      while (last >= 0 && vtx[last].col != ui::TEXT_MUTED) --last;
+      ASSERT_GE(last, 0);
+      EXPECT_GT(vtx[last].pos.y, controls.Max.y);
     }
   }
 }

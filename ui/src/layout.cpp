@@ -6,11 +6,14 @@
 #include <algorithm>
 
 #include "card.h"
+#include "controls_panel.h"
 #include "fonts.h"
+#include "header.h"
+#include "keyboard_focus.h"
 #include "paint.h"
 #include "palette.h"
-#include "panels.h"
 #include "phase_display.h"
+#include "readouts.h"
 #include "region.h"
 #include "sum_level_display.h"
 
@@ -52,6 +55,9 @@ void layout(ControlValues& values, EditorUiState& state) {
   ui::paint_backdrop();
   state.help_text = DEFAULT_HELP;
   state.pointer_down = any_pointer_down();
+  // Every control is a Tab stop, in drawing order.
+  ui::tab_from_focused_item();
+  ui::TabStops tab_stops;
 
   ui::vspace(2.0f);
   ui::View view = state.view;

@@ -171,8 +171,7 @@ TEST(Layout, CardsOfBothViewsAndTheHelpLine) {
       else
         for (int i = 0; i < 3; ++i) EXPECT_EQ(rects[i].Max.y, main_rects[i].Max.y) << "same height in both views";
       EXPECT_EQ(state.help_text, DEFAULT_HELP);
-      // The help line's text is the last thing drawn, under the controls card.
-      // Panels use TEXT_MUTED too: the help line's glyphs are the last vertices in that colour.
+      // The help line's text is the last muted text drawn, under the controls card.
       const ImVector<ImDrawVert>& vtx = gui.draw_list().VtxBuffer;
       int last = vtx.Size - 1;
       while (last >= 0 && vtx[last].col != ui::TEXT_MUTED) --last;

@@ -94,7 +94,9 @@ FontScope::~FontScope() {
 ImVec2 text_size(Family family, float size, const char* text) {
   const FontChoice c = font(family, size);
   if (!c.font) return {0, 0};
-  return c.font->CalcTextSizeA(size, 1e30f, 0.0f, text);
+  ImVec2 ts = c.font->CalcTextSizeA(size, 1e30f, 0.0f, text);
+  ts.x = std::floor(ts.x + 0.99999f);  // rounded up to whole points, as ImGui lays text out
+  return ts;
 }
 
 }  // namespace tessel::ui

@@ -1,5 +1,7 @@
 #include "label.h"
 
+#include <imgui_internal.h>
+
 namespace tessel::ui {
 
 void label(const char* text, float size, ImU32 colour, Family family) {

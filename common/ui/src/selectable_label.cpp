@@ -36,7 +36,10 @@ Interaction text_button(const char* text, bool selected, float size, const char*
   if (out.has_focus)
     draw.AddRect(ImVec2(out.min.x - 1.5f, out.min.y - 1.5f), ImVec2(out.max.x + 1.5f, out.max.y + 1.5f), ACCENT, 3.0f,
                  0, 1.0f);
-  draw.AddText(ImVec2(out.min.x + BUTTON_MARGIN.x, out.min.y + BUTTON_MARGIN.y), TEXT, text);
+  // Through ImGui's text path, so that a text log of the frame carries it too.
+  ImGui::PushStyleColor(ImGuiCol_Text, TEXT);
+  ImGui::RenderText(ImVec2(out.min.x + BUTTON_MARGIN.x, out.min.y + BUTTON_MARGIN.y), text);
+  ImGui::PopStyleColor();
   if (hover) hover_text(hover);
   return out;
 }

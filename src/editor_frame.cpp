@@ -154,13 +154,15 @@ std::optional<EditorSize> run_frame(const PluginParams& params, EditorFeed& feed
                                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                      ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoNav;
   std::optional<EditorSize> asked;
-  if (ImGui::Begin("##tessel-editor", nullptr, FLAGS)) {
+  const bool open = ImGui::Begin("##tessel-editor", nullptr, FLAGS);
+  // The window took its look at Begin; tooltips opened inside keep the theme's padding and border.
+  ImGui::PopStyleVar(3);
+  ImGui::PopStyleColor();
+  if (open) {
     layout(edited, state);
     asked = resize_corner(pointer);
   }
   ImGui::End();
-  ImGui::PopStyleVar(3);
-  ImGui::PopStyleColor();
 
   send_gestures(state.pointer_down, edited, current, state, path);
   return asked;

@@ -76,10 +76,13 @@ void band_bars(ImDrawList& draw, const ImRect& a, std::size_t k, const BandLevel
 
 // "-12.0 dB", or an em dash for a level that is not a number.
 void level_text(char* out, std::size_t size, float db) {
-  if (std::isnan(db))
+  if (std::isnan(db)) {
     std::snprintf(out, size, "\xE2\x80\x94");
-  else
-    std::snprintf(out, size, "%.1f dB", static_cast<double>(db));
+    return;
+  }
+  // A level that rounds to zero reads 0.0, not -0.0.
+  const double tenths = std::round(static_cast<double>(db) * 10.0) / 10.0;
+  std::snprintf(out, size, "%.1f dB", tenths == 0.0 ? 0.0 : tenths);
 }
 
 // The band under the pointer, in the tooltip once the pointer has rested on the plot.

@@ -254,7 +254,7 @@ TEST(SumLevelDisplay, BandTooltipTexts) {
   AnalysisReport report;
   report.bands[2] = {-12.0f, -3.04f, 0.8f, true};
   report.bands[5] = {-7.5f, -0.5f, 0.29f, true};
-  report.bands[6] = {NaN, -2.0f, 0.3f, true};
+  report.bands[6] = {NaN, -0.04f, 0.3f, true};
   EXPECT_EQ(band_tooltip(report, 2),
             "99 Hz \xE2\x80\x93 181 Hz\nWithout Tessel  -12.0 dB\nWith Tessel  -3.0 dB\n"
             "The layers are closely related here.");
@@ -262,7 +262,7 @@ TEST(SumLevelDisplay, BandTooltipTexts) {
             "600 Hz \xE2\x80\x93 1.1 kHz\nWithout Tessel  -7.5 dB\nWith Tessel  -0.5 dB\n"
             "Loose: the layers are only loosely related here.");
   EXPECT_EQ(band_tooltip(report, 6),
-            "1.1 kHz \xE2\x80\x93 2.0 kHz\nWithout Tessel  \xE2\x80\x94\nWith Tessel  -2.0 dB\n"
+            "1.1 kHz \xE2\x80\x93 2.0 kHz\nWithout Tessel  \xE2\x80\x94\nWith Tessel  0.0 dB\n"
             "The layers are closely related here.");
   EXPECT_EQ(band_tooltip(report, 0), "30 Hz \xE2\x80\x93 55 Hz\nNot measured.");
   EXPECT_EQ(band_tooltip(report, 9), "6.6 kHz \xE2\x80\x93 12.0 kHz\nNot measured.");

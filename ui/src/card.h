@@ -44,6 +44,7 @@ class CardFrame {
   ImDrawListSplitter splitter_;
   ImDrawList* draw_;
   ImVec2 origin_;
+  float line_height_ = 0.0f;
   ImRect outer_;
   std::optional<ui::WidthLimit> limit_;
   bool finished_ = false;

@@ -31,13 +31,17 @@ bool any_pointer_down() {
   return false;
 }
 
-// A full-width line in the middle of a 6-point band, in the non-interactive border stroke.
+// A full-width line in the middle of a 6-point band, in the non-interactive border stroke. The
+// band is the explicit space between the controls card and the help line: it replaces the item
+// spacing on both sides.
 void separator() {
+  ui::vspace(0.0f);
   const ImVec2 p = ImGui::GetCursorScreenPos();
   const float w = ImGui::GetContentRegionAvail().x;
   const float y = IM_FLOOR(p.y + SEPARATOR_SPACING * 0.5f);
   ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(p.x, y), ImVec2(p.x + w, y + 1.0f), ui::LINE);
   ImGui::Dummy(ImVec2(w, SEPARATOR_SPACING));
+  ui::vspace(0.0f);
 }
 
 }  // namespace
@@ -67,11 +71,14 @@ void layout(ControlValues& values, EditorUiState& state) {
 
   // Middle row, items aligned to its top.
   const float row_y = ImGui::GetCursorPosY();
-  card({READOUTS_WIDTH, MIDDLE_ROW_HEIGHT}, [&](float) { readouts(values, state); });
+  const ImRect left = card({READOUTS_WIDTH, MIDDLE_ROW_HEIGHT}, [&](float) { readouts(values, state); });
   ImGui::SameLine(0.0f, 4.0f);
   ImGui::SetCursorPosY(row_y);
   const float plots_width = std::max(0.0f, ImGui::GetContentRegionAvail().x - CARD_INSET);
-  card({plots_width, MIDDLE_ROW_HEIGHT}, [&](float) {
+  // Readouts taller than the plots (every line of them filled) make the row taller; both cards
+  // end on the same line.
+  const float row_height = std::max(MIDDLE_ROW_HEIGHT, left.GetHeight() - CARD_INSET);
+  card({plots_width, row_height}, [&](float) {
     if (state.view == ui::View::Advanced) {
       // 190 + 4 + 124 fills the same 318 points as the Main view.
       sum_level_display(state.last_report, SUM_HEIGHT_ADVANCED, state.help_text);

@@ -93,8 +93,13 @@ void readouts(const ControlValues& values, EditorUiState& state) {
     ui::label("Polarity normal", 14.0f, ui::TEXT_SOFT);
   const std::size_t shown = std::min<std::uint64_t>(r.fit.count, MAX_SECTIONS);
   if (shown == 0) ui::label("No allpass sections", 13.0f, ui::TEXT_MUTED);
-  for (std::size_t k = 0; k < shown; ++k)
-    ui::label(section_line(r.fit.sections[k]).c_str(), 13.0f, ui::TEXT_SOFT, ui::Family::Monospace);
+  // The section lines form one block, a line per section without item spacing between them.
+  std::string lines;
+  for (std::size_t k = 0; k < shown; ++k) {
+    if (k > 0) lines += '\n';
+    lines += section_line(r.fit.sections[k]);
+  }
+  if (shown > 0) ui::label(lines.c_str(), 13.0f, ui::TEXT_SOFT, ui::Family::Monospace);
   if (shown > 0) {
     const std::string spread = "Delay spread " + format("%.2f", static_cast<double>(r.delay_spread_ms)) + " ms, " +
                                editor_frequency_text(500.0f) + EN_DASH + editor_frequency_text(4000.0f);

@@ -9,6 +9,7 @@
 
 #include "card.h"
 #include "frequency_text.h"
+#include "header.h"
 #include "headless_gui.h"
 #include "palette.h"
 #include "region.h"
@@ -193,6 +194,50 @@ TEST(Layout, PointerDownFlagFollowsAnyButton) {
   gui.release(1);
   gui.frame([&] { layout(values, state); });
   EXPECT_FALSE(state.pointer_down);
+}
+
+}  // namespace
+
+namespace {
+
+// Every panel filled with its longest content: four sections, the clicks warning, the late-layer
+// status over three lines and the skipped-block notice. At the 960 × 610 minimum the help line
+// stays whole inside the window, in both views.
+TEST(Layout, EveryPanelFilledFitsTheMinimumSize) {
+  for (ui::View view : {ui::View::Main, ui::View::Advanced}) {
+    HeadlessGui gui(ImVec2(960, 610));
+    ControlValues values;
+    EditorUiState state;
+    state.view = view;
+    AnalysisReport& r = state.last_report;
+    r.status = AnalysisStatus::Late;
+    r.offset_ms = 0.42f;
+    r.offset_confidence = 0.9f;
+    r.fit.count = 4;
+    r.fit.flip = true;
+    r.delay_spread_ms = 0.9f;
+    state.skipped_blocks = 123456;
+    state.sidechain_seen = true;
+    gui.frame([&] { layout(values, state); });
+    const std::vector<ImRect> rects = card_rects(gui.draw_list());
+    ASSERT_EQ(rects.size(), 3u);
+    EXPECT_EQ(rects[0].GetWidth(), READOUTS_WIDTH + 30.0f);
+    EXPECT_GT(rects[0].GetHeight(), MIDDLE_ROW_HEIGHT + 30.0f) << "the readouts are longer than the plots here";
+    EXPECT_EQ(rects[1].Max.y, rects[0].Max.y) << "both cards of the row end on the same line";
+    EXPECT_GT(rects[2].Min.y, rects[0].Max.y);
+    // The help line: the last muted text of the frame, all of it above the window's bottom.
+    const ImVector<ImDrawVert>& vtx = gui.draw_list().VtxBuffer;
+    int last = vtx.Size - 1;
+    while (last >= 0 && vtx[last].col != ui::TEXT_MUTED) --last;
+    ASSERT_GE(last, 0);
+    float top = 1e9f, bottom = 0.0f;
+    for (int i = last; i >= 0 && vtx[i].col == ui::TEXT_MUTED; --i) {
+      top = std::min(top, vtx[i].pos.y);
+      bottom = std::max(bottom, vtx[i].pos.y);
+    }
+    EXPECT_GT(top, rects[2].Max.y) << "under the controls card";
+    EXPECT_LE(bottom, 610.0f) << (view == ui::View::Main ? "Main" : "Advanced");
+  }
 }
 
 }  // namespace

@@ -19,7 +19,12 @@ CentredRow::CentredRow(float height) : top_(ImGui::GetCursorScreenPos().y), heig
   ImGui::Dummy(ImVec2(0.0f, height));
 }
 
-CentredRow::~CentredRow() { ImGui::EndGroup(); }
+CentredRow::~CentredRow() {
+  // ImGui 1.86 takes an item's own top as its line's top, so a lowered item would seem to reach
+  // below the row; centred items never do.
+  ImGui::GetCurrentWindow()->DC.CursorMaxPos.y = top_ + height_;
+  ImGui::EndGroup();
+}
 
 void CentredRow::next(float item_height, float gap) {
   ImGui::SameLine(0.0f, first_ ? 0.0f : gap);

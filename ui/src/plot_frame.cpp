@@ -46,8 +46,11 @@ PlotRect::PlotRect(const char* id, float height) : draw_(ImGui::GetWindowDrawLis
   rect_ = ImRect(min, ImVec2(min.x + size.x, min.y + size.y));
   ImGui::ItemSize(size);
   const ImGuiID item = ImGui::GetID(id);
-  // An item with an id, so that the toolkit's hover timer runs for the tooltip.
+  // An item with an id, so that the toolkit's hover timer runs for the tooltip; it only shows,
+  // so Tab and the arrow keys pass over it.
+  ImGui::PushItemFlag(ImGuiItemFlags_NoNav | ImGuiItemFlags_NoNavDefaultFocus | ImGuiItemFlags_NoTabStop, true);
   if (ImGui::ItemAdd(rect_, item)) hovered_ = ImGui::ItemHoverable(rect_, item);
+  ImGui::PopItemFlag();
   draw_->PushClipRect(rect_.Min, rect_.Max, true);
 }
 

@@ -44,7 +44,7 @@ const AxisTables& axis_tables();
 inline float axis_x(const ImRect& area, float u) { return area.Min.x + u * (area.Max.x - area.Min.x); }
 
 // [main-thread] Allocates the plot's rectangle (the available width, `height` tall), which
-// senses hover only, and clips all painting to it while it lives.
+// senses hover only (no keyboard stop), and clips all painting to it while it lives.
 class PlotRect {
  public:
   PlotRect(const char* id, float height);

@@ -7,10 +7,13 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "draw_probe.h"
 #include "headless_gui.h"
+#include "keyboard_focus.h"
 #include "palette.h"
+#include "phase_display.h"
 #include "plot_frame.h"
 
 using namespace tessel;
@@ -248,6 +251,48 @@ TEST(SumLevelDisplay, HoveringABandExplainsThePlotAndShowsTheBand) {
   frame();
   EXPECT_EQ(help, "not hovered");
   EXPECT_FALSE(tooltip_open());
+}
+
+// The plots only show: Tab and the arrow keys pass over them from one control to the next.
+TEST(Plots, AreNoKeyboardStops) {
+  HeadlessGui gui;
+  std::string help;
+  ImGuiID first = 0, sum = 0, phase = 0, last = 0;
+  auto body = [&] {
+    ui::TabStops stops;
+    ui::tab_from_focused_item();
+    ImGui::Button("first");
+    first = ImGui::GetItemID();
+    sum_level_display(AnalysisReport{}, 190.0f, help);
+    sum = ImGui::GetItemID();
+    phase_display(AnalysisReport{}, 124.0f);
+    phase = ImGui::GetItemID();
+    ImGui::Button("last");
+    last = ImGui::GetItemID();
+  };
+  auto tap = [&](int key) {
+    gui.key(key, true);
+    gui.frame(body);
+    gui.key(key, false);
+    gui.frame(body);
+  };
+  gui.frame(body);
+  ASSERT_NE(sum, 0u);
+  ASSERT_NE(phase, 0u);
+  // Tab goes round the two buttons.
+  std::vector<ImGuiID> focused;
+  for (int i = 0; i < 4; ++i) {
+    tap(HeadlessGui::KEY_TAB);
+    focused.push_back(GImGui->NavId);
+  }
+  const ImGuiID other = focused[0] == first ? last : first;
+  EXPECT_EQ(focused, (std::vector<ImGuiID>{focused[0], other, focused[0], other}));
+  EXPECT_TRUE(focused[0] == first || focused[0] == last);
+  // From the last button the up arrow goes straight to the first.
+  if (GImGui->NavId != last) tap(HeadlessGui::KEY_TAB);
+  ASSERT_EQ(GImGui->NavId, last);
+  tap(HeadlessGui::KEY_UP);
+  EXPECT_EQ(GImGui->NavId, first) << "the arrow keys pass over the plots too";
 }
 
 TEST(SumLevelDisplay, BandTooltipTexts) {

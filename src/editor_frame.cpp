@@ -145,7 +145,9 @@ std::optional<EditorSize> run_frame(const PluginParams& params, EditorFeed& feed
 
   ImGuiIO& io = ImGui::GetIO();
   // Keyboard navigation: Tab reaches every control, Space and Enter activate the focused one.
-  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  // Only where keys arrive (a window that maps them; an offscreen render has none), since ImGui
+  // needs the Space key for it.
+  if (io.KeyMap[ImGuiKey_Space] >= 0) io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
   ImGui::SetNextWindowSize(io.DisplaySize);
   ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::PANEL);

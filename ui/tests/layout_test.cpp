@@ -225,6 +225,12 @@ TEST(Layout, EveryPanelFilledFitsTheMinimumSize) {
     EXPECT_GT(rects[0].GetHeight(), MIDDLE_ROW_HEIGHT + 30.0f) << "the readouts are longer than the plots here";
     EXPECT_EQ(rects[1].Max.y, rects[0].Max.y) << "both cards of the row end on the same line";
     EXPECT_GT(rects[2].Min.y, rects[0].Max.y);
+    // The readouts' texts, the meters' value texts included, stay inside their 250-point column.
+    float text_right = 0.0f;
+    for (const ImDrawVert& v : gui.draw_list().VtxBuffer)
+      if (v.col == ui::TEXT && rects[0].Contains(v.pos)) text_right = std::max(text_right, v.pos.x);
+    EXPECT_GT(text_right, rects[0].Max.x - 40.0f) << "the meters' values end near the column's edge";
+    EXPECT_LE(text_right, rects[0].Max.x - 15.0f);
     // The help line: the last muted text of the frame, all of it above the window's bottom.
     const ImVector<ImDrawVert>& vtx = gui.draw_list().VtxBuffer;
     int last = vtx.Size - 1;

@@ -6,6 +6,10 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 add_subdirectory("${TESSEL_GTEST_SOURCE}" "${CMAKE_BINARY_DIR}/deps/googletest" EXCLUDE_FROM_ALL SYSTEM)
 
+# The programs of the tests labelled "concurrency", alone: the ThreadSanitizer build runs only
+# those, and builds only them.
+add_custom_target(concurrency_tests)
+
 # tessel_test(name SOURCES ... LIBS ... [LABELS ...]): one test program, registered with ctest
 # (run under Wine when cross-compiled for Windows).
 function(tessel_test name)
@@ -15,6 +19,9 @@ function(tessel_test name)
   tessel_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT 600)
+  if("concurrency" IN_LIST T_LABELS)
+    add_dependencies(concurrency_tests ${name})
+  endif()
 endfunction()
 
 # tessel_display_test(name target): runs a test program on a virtual display of its own (under

@@ -24,6 +24,12 @@ struct Event {
   double value = 0.0;
 };
 
+#if defined(_WIN32)
+constexpr int HOLD_MS = 500;
+#else
+constexpr int HOLD_MS = 150;
+#endif
+
 struct ControlsHost : ::testing::Test {
   HostWindow window{1300, 800};
   GuiHost h;
@@ -91,13 +97,15 @@ struct ControlsHost : ::testing::Test {
     }
     return got;
   }
-  // A click, and the events it sent once its gesture has ended (none if nothing changed).
+  // A click, and the events it sent once its gesture has ended (none if nothing changed). The
+  // button stays down long enough for a frame to see it even when frames are slow (a software
+  // renderer under Wine): ImGui 1.86 reads the button's state once per frame.
   std::vector<Event> click(ImVec2 at) {
     const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
     window.mouse(child, 1, x, y);
-    h.run(60);
+    h.run(100);
     window.mouse(child, 0, x, y);
-    h.run(150);
+    h.run(HOLD_MS);
     window.mouse(child, 2, x, y);
     h.run(150);
     const std::vector<Event> got =

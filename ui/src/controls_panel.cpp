@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "caption.h"
 #include "fonts.h"
 #include "knob.h"
 #include "label.h"
@@ -25,7 +26,7 @@ void mode_row(ControlValues& values, EditorUiState& state) {
   const float height = ui::selectable_size("FOLLOW", MODE_TEXT_SIZE).y;
   ui::CentredRow row(height);
   row.next(11.0f);
-  ui::label("MODE", 11.0f, ui::TEXT_MUTED);
+  ui::caption("MODE");
   std::int32_t mode = values.mode;
   for (const ModeSpec& m : MODE_LABELS) {
     row.next(height);
@@ -37,7 +38,7 @@ void mode_row(ControlValues& values, EditorUiState& state) {
   if (state.view != ui::View::Advanced) return;
 
   row.next(11.0f, SECTIONS_GAP);
-  ui::label("SECTIONS", 11.0f, ui::TEXT_MUTED);
+  ui::caption("SECTIONS");
   row.next(height);
   const ui::Interaction minus = ui::push_button(MINUS, MODE_TEXT_SIZE);
   if (minus.hovered || minus.has_focus) state.help_text = SECTIONS_HELP;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "caption.h"
 #include "fonts.h"
 #include "label.h"
 #include "palette.h"
@@ -42,7 +43,7 @@ void header_bar(ControlValues& values, ui::View& view, EditorUiState& state) {
   for (const ListenSpec& l : LISTEN_LABELS) width += spacing + ui::selectable_size(l.text, MONITOR_TEXT_SIZE).x;
   width += 2.0f * spacing + HEADER_SEPARATOR_WIDTH + ui::selectable_size("BYPASS", MONITOR_TEXT_SIZE).x;
   row.next_at(right - width, CAPTION_SIZE);
-  ui::label("LISTEN", CAPTION_SIZE, ui::TEXT_MUTED);
+  ui::caption("LISTEN");
   std::int32_t listen = values.listen;
   for (const ListenSpec& l : LISTEN_LABELS) {
     row.next(label_h);

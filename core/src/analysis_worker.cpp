@@ -42,13 +42,15 @@ void AnalysisWorker::run(StopFlag& stop) {
 void AnalysisWorker::handle(const AudioBlock& block) {
   analyzer_.push(block.main(), block.side());
   if (auto result = analyzer_.tick()) {
-    if (result->fit) {
-      channels_->fits.force_push(*result->fit);
-      if (store_fit_) store_fit_(*result->fit);
-    }
+    if (result->fit) publish(*result->fit);
     if (reports_) reports_->force_push(result->report);
   }
   channels_->blocks_handled.fetch_add(1, std::memory_order_release);
+}
+
+void AnalysisWorker::publish(const Fit& fit) {
+  if (store_fit_ && !store_fit_(fit)) return;
+  channels_->fits.force_push(fit);
 }
 
 }  // namespace tessel

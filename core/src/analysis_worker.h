@@ -15,8 +15,10 @@
 
 namespace tessel {
 
-// Where the worker keeps each accepted fit for the saved state (the alignment slot).
-using FitStore = std::function<void(const Fit&)>;
+// Where the worker keeps each accepted fit for the saved state (the alignment slot): false when
+// the fit was refused because the alignment has been replaced meanwhile (a state load); such a fit
+// is not sent to the audio path either.
+using FitStore = std::function<bool(const Fit&)>;
 
 inline constexpr std::chrono::milliseconds WORKER_IDLE_SLEEP{5};
 
@@ -42,6 +44,8 @@ class AnalysisWorker {
 
  private:
   void handle(const AudioBlock& block);
+  // The saved alignment first, then the audio path, so a refused fit is never heard.
+  void publish(const Fit& fit);
 
   SpectralAnalyzer analyzer_;
   std::shared_ptr<AnalysisChannels> channels_;

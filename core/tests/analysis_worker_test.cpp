@@ -19,7 +19,12 @@ struct WorkerRig {
   int stored = 0;
   AnalysisWorker make(float fs = 48000.0f) {
     return AnalysisWorker(
-        fs, Fit{}, channels, [this](const Fit&) { ++stored; }, reports);
+        fs, Fit{}, channels,
+        [this](const Fit&) {
+          ++stored;
+          return true;
+        },
+        reports);
   }
 };
 

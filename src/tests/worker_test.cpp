@@ -75,7 +75,7 @@ TEST(Worker, StartAndStopDirectly) {
   auto params = std::make_shared<PluginParams>();
   auto channels = std::make_shared<AnalysisChannels>();
   auto reports = std::make_shared<ReportQueue>(REPORT_QUEUE_CAPACITY);
-  auto worker = start_worker(48000, Fit{}, channels, params, reports);
+  auto worker = start_worker(48000, Fit{}, 0, channels, params, reports);
   ASSERT_TRUE(worker);
   for (int i = 0; i < 30; ++i) send_block(*channels, AudioBlock{});
   EXPECT_TRUE(wait_until_caught_up(*channels, std::chrono::seconds(20)));

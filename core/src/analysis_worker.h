@@ -43,9 +43,11 @@ class AnalysisWorker {
   const SpectralAnalyzer& analyzer() const { return analyzer_; }
 
  private:
-  void handle(const AudioBlock& block);
-  // The saved alignment first, then the audio path, so a refused fit is never heard.
-  void publish(const Fit& fit);
+  void handle(const AudioBlock& block, const StopFlag* stop);
+  // The saved alignment first, then the audio path, so a refused fit is never heard. The fit is
+  // offered to the fit queue until it is stored (the audio thread may be paused inside its pop) or
+  // stop is set.
+  void publish(const Fit& fit, const StopFlag* stop);
 
   SpectralAnalyzer analyzer_;
   std::shared_ptr<AnalysisChannels> channels_;

@@ -118,6 +118,34 @@ TEST(AlignmentEndToEnd, SidechainLagsAreAnsweredWithNoMoreSectionsThanNeeded) {
   }
 }
 
+// Lowering Sections below the count of the alignment in use shrinks it at the next fit attempt,
+// although the smaller alignment sums less well; the audio path gets the smaller one too.
+TEST(AlignmentEndToEnd, LoweringSectionsShrinksTheAlignmentInUse) {
+  for (const float fs : RATES) {
+    SCOPED_TRACE(fs);
+    const std::size_t n = frames_for(fs, 5), switch_at = frames_for(fs, 2.5f);
+    const auto main = band_noise(30, 1500, fs, n, 0.2f, 3);
+    const auto side = through_chain(main, make_fit({{120, 0.7f}, {900, 1.5f}}), fs);
+    Settings four, one;
+    four.listen = one.listen = Listen::Sum;
+    one.sections = 1;
+    const EngineRun run = run_engine(fs, main, side, [&](std::size_t at) { return at < switch_at ? four : one; });
+    std::uint64_t before = 0;
+    std::size_t shrunk_at = 0;
+    for (std::size_t i = 0; i < run.reports.size(); ++i) {
+      if (run.report_frame[i] <= switch_at)
+        before = run.reports[i].fit.count;
+      else if (shrunk_at == 0 && run.reports[i].fit.count <= 1)
+        shrunk_at = run.report_frame[i];
+    }
+    ASSERT_EQ(before, 2u) << "the two-section lag was not fitted with two sections";
+    ASSERT_NE(shrunk_at, 0u) << "Sections 1 never shrank the alignment";
+    EXPECT_LE(shrunk_at - switch_at, frames_for(fs, 1.0f));  // the first or second fit attempt after the change
+    EXPECT_LE(last(run).fit.count, 1u);
+    EXPECT_EQ(run.heard, last(run).fit);
+  }
+}
+
 // The main layer through a section: an allpass cannot undo that lag, only answer part of it. The
 // alignment wins back at least half of the level the unaligned sum loses.
 TEST(AlignmentEndToEnd, MainLayerLagIsPartlyWonBack) {

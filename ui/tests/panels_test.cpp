@@ -173,7 +173,7 @@ TEST(ModeRow, SectionsStepperStaysWithinOneToFour) {
 TEST(Knobs, DoubleClickRestoresEachResetValue) {
   PanelFixture p;
   p.state.view = ui::View::Advanced;
-  for (const KnobSpec* k : {&RESPONSE_KNOB, &LOW_KNOB, &HIGH_KNOB, &GATE_KNOB, &OUTPUT_KNOB}) {
+  for (const KnobColumn* k : {&RESPONSE_KNOB, &LOW_KNOB, &HIGH_KNOB, &GATE_KNOB, &OUTPUT_KNOB}) {
     p.values.*k->field = k->range.min;
     p.double_click(PanelFixture::centre(p.rect_of("##knob", k->label)));
     EXPECT_EQ(p.values.*k->field, k->reset) << k->label;

@@ -278,6 +278,18 @@ TEST(Header, BypassStaysAtTheRightEdge) {
 TEST(Keyboard, TabReachesTheControlsAndFocusShowsTheirHelp) {
   PanelFixture p;
   p.frame();
+  // The first Tab of a fresh window lands on its first control, MAIN; the next ones follow.
+  ImGuiID main_id = 0, advanced_id = 0;
+  p.gui.key(HeadlessGui::KEY_TAB, true);
+  p.frame([&] {
+    main_id = ImGui::GetID("MAIN");
+    advanced_id = ImGui::GetID("ADVANCED");
+  });
+  p.gui.key(HeadlessGui::KEY_TAB, false);
+  p.frame();
+  EXPECT_EQ(GImGui->NavId, main_id);
+  p.tap(HeadlessGui::KEY_TAB);
+  EXPECT_EQ(GImGui->NavId, advanced_id);
   std::vector<std::string> helps;
   for (int i = 0; i < 12; ++i) {
     p.tap(HeadlessGui::KEY_TAB);

@@ -17,7 +17,7 @@ PACKAGES=(
   libfftw3-dev nlohmann-json3-dev libsndfile1-dev
   # editor: Dear ImGui (Linux library; the Windows build compiles its source package), the window
   # shell's X11 and OpenGL, the embedded fonts, PNG writing, and a display for the editor tests
-  libimgui-dev libstb-dev fonts-roboto-unhinted libx11-dev libgl-dev libegl-dev
+  libimgui-dev libstb-dev fonts-roboto-unhinted fonts-dejavu-core libx11-dev libgl-dev libegl-dev
   libgl1-mesa-dri libegl-mesa0 libglx-mesa0 xvfb xauth dpkg-dev patch
 )
 

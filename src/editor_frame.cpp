@@ -143,7 +143,11 @@ std::optional<EditorSize> run_frame(const PluginParams& params, EditorFeed& feed
   const ControlValues current = read_controls(params);
   ControlValues edited = current;
 
-  const ImGuiIO& io = ImGui::GetIO();
+  ImGuiIO& io = ImGui::GetIO();
+  // Keyboard navigation: Tab reaches every control, Space and Enter activate the focused one.
+  // Only where keys arrive (a window that maps them; an offscreen render has none), since ImGui
+  // needs the Space key for it.
+  if (io.KeyMap[ImGuiKey_Space] >= 0) io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
   ImGui::SetNextWindowSize(io.DisplaySize);
   ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::PANEL);
@@ -152,7 +156,7 @@ std::optional<EditorSize> run_frame(const PluginParams& params, EditorFeed& feed
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   constexpr ImGuiWindowFlags FLAGS = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
-                                     ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoNav;
+                                     ImGuiWindowFlags_NoScrollWithMouse;
   std::optional<EditorSize> asked;
   if (ImGui::Begin("##tessel-editor", nullptr, FLAGS)) {
     layout(edited, state);

@@ -16,9 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis_worker.h"
 #include "demo_layers.h"
-#include "engine.h"
+#include "offline_run.h"
 #include "wav_file.h"
 
 using namespace tessel;
@@ -155,83 +154,39 @@ int main(int argc, char** argv) {
   } else {
     if (auto err = tools::read_wav(files[0], main_layer); !err.empty()) return fail(err);
     if (auto err = tools::read_wav(files[1], side_layer); !err.empty()) return fail(err);
-    if (main_layer.sample_rate != side_layer.sample_rate)
-      return fail("the two files have different sample rates (" + std::to_string(main_layer.sample_rate) + " and " +
-                  std::to_string(side_layer.sample_rate) + " Hz)");
   }
-  const float fs = static_cast<float>(main_layer.sample_rate);
-  auto built = Engine::build(fs, static_cast<std::uint32_t>(main_layer.channels.size()));
-  if (!built.engine)
-    return fail(std::string(built.error) + " (" + std::to_string(main_layer.sample_rate) + " Hz, " +
-                std::to_string(main_layer.channels.size()) + " channels)");
-  Engine& engine = *built.engine;
-  if (const char* err = engine.apply_settings(settings)) return fail(err);
-
-  auto reports = std::make_shared<ReportQueue>(REPORT_QUEUE_CAPACITY);
-  Fit held = sanitise(Fit{}, fs);
-  AnalysisWorker worker(
-      fs, held, engine.analysis_channels(),
-      [&held](const Fit& f) {
-        held = f;
-        return true;
-      },
-      reports);
-  MeterState meter;
-  meter.interval = static_cast<std::uint64_t>(fs / 30.0f);
-  MeterQueue meters(METER_QUEUE_CAPACITY);
-
   const std::size_t n = main_layer.frames();
   const std::size_t channels = main_layer.channels.size();
-  tools::AudioFile aligned{main_layer.sample_rate, main_layer.channels};
-  constexpr std::size_t BLOCK = 512;
-  constexpr std::size_t BLOCKS_PER_BURST = 32;  // 32 x 512 = 64 analysis blocks: the queue never overflows
   AnalysisReport last{};
   bool have_report = false;
   AnalysisStatus shown_status = AnalysisStatus::Listening;
-  Fit shown_fit = held;
+  Fit shown_fit = sanitise(Fit{}, static_cast<float>(main_layer.sample_rate));
   std::size_t next_progress = n / 10;
-  auto drain = [&](std::size_t pos) {
-    worker.run_burst();
-    AnalysisReport r;
-    while (reports->pop(r)) {
-      const bool status_changed = !have_report || r.status != shown_status;
-      const bool fit_changed = r.fit != shown_fit;
-      last = r;
-      have_report = true;
-      if (status_changed || fit_changed) {
-        std::printf("[%6.2f s] %s\n", static_cast<double>(pos) / main_layer.sample_rate,
-                    status_text(r, settings.mode).c_str());
-        if (fit_changed) print_alignment(r.fit);
-        shown_status = r.status;
-        shown_fit = r.fit;
-      }
+  tools::OfflineCallbacks callbacks;
+  callbacks.on_report = [&](const AnalysisReport& r, std::size_t pos) {
+    const bool status_changed = !have_report || r.status != shown_status;
+    const bool fit_changed = r.fit != shown_fit;
+    last = r;
+    have_report = true;
+    if (status_changed || fit_changed) {
+      std::printf("[%6.2f s] %s\n", static_cast<double>(pos) / main_layer.sample_rate,
+                  status_text(r, settings.mode).c_str());
+      if (fit_changed) print_alignment(r.fit);
+      shown_status = r.status;
+      shown_fit = r.fit;
     }
   };
-
-  std::vector<float*> main_ptr(channels);
-  std::vector<const float*> side_ptr(side_layer.channels.size());
-  for (std::size_t pos = 0, blocks = 0; pos < n; pos += BLOCK) {
-    const std::size_t len = std::min(BLOCK, n - pos);
-    for (std::size_t c = 0; c < channels; ++c) main_ptr[c] = aligned.channels[c].data() + pos;
-    const std::size_t side_len = pos < side_layer.frames() ? std::min(len, side_layer.frames() - pos) : 0;
-    for (std::size_t c = 0; c < side_ptr.size(); ++c) side_ptr[c] = side_layer.channels[c].data() + pos;
-    AudioBuffers io;
-    io.main = main_ptr.data();
-    io.main_channels = static_cast<std::uint32_t>(channels);
-    io.side = side_len ? side_ptr.data() : nullptr;
-    io.side_channels = side_len ? static_cast<std::uint32_t>(side_ptr.size()) : 0;
-    io.side_frames = static_cast<std::uint32_t>(side_len);
-    io.frames = static_cast<std::uint32_t>(len);
-    engine.process(settings, io, meter, meters);
-    if (++blocks % BLOCKS_PER_BURST == 0) drain(pos + len);
-    if (n > 20 * static_cast<std::size_t>(fs) && pos + len >= next_progress) {
-      std::printf("  … %3.0f %% (%.0f of %.0f s)\n", 100.0 * static_cast<double>(pos + len) / static_cast<double>(n),
-                  static_cast<double>(pos + len) / main_layer.sample_rate,
-                  static_cast<double>(n) / main_layer.sample_rate);
-      next_progress += n / 10;
+  callbacks.on_progress = [&](std::size_t done, std::size_t total) {
+    if (total > 20 * static_cast<std::size_t>(main_layer.sample_rate) && done >= next_progress) {
+      std::printf("  … %3.0f %% (%.0f of %.0f s)\n", 100.0 * static_cast<double>(done) / static_cast<double>(total),
+                  static_cast<double>(done) / main_layer.sample_rate,
+                  static_cast<double>(total) / main_layer.sample_rate);
+      next_progress += total / 10;
     }
-  }
-  drain(n);
+  };
+  tools::OfflineResult run;
+  if (auto err = tools::run_offline(main_layer, side_layer, settings, callbacks, run); !err.empty()) return fail(err);
+  tools::AudioFile& aligned = run.processed;
 
   // The sum as Listen SUM plays it: each output channel plus its sidechain channel (a stereo
   // sidechain folded to mono for a mono layer).

@@ -432,7 +432,7 @@ TEST(EditorWindow, ReopeningKeepsTheViewAndTheReportAndDrawsTheSamePixels) {
            rgba[i + 3];
   };
   EXPECT_EQ(pixel(600, 1) & 0xFFFFFF00u, rgba_of(ui::PANEL_TOP) & 0xFFFFFF00u);
-  EXPECT_EQ(pixel(100, 8) & 0xFFFFFF00u, rgba_of(ui::LINE) & 0xFFFFFF00u);
+  EXPECT_EQ(pixel(230, 34) & 0xFFFFFF00u, rgba_of(ui::LINE) & 0xFFFFFF00u);  // the readouts card's top
 
   editor.edit_ui_state([](EditorUiState& s) {
     s.view = ui::View::Advanced;

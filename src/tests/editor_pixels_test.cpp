@@ -63,15 +63,15 @@ TEST(EditorPixels, BackdropCardBorderAndHighlightCarryThePalette) {
     // gamma conversion on the way to the framebuffer).
     EXPECT_TRUE(near(p.at(600, 1), rgba_of(ui::PANEL_TOP), 1)) << scale;
     EXPECT_TRUE(near(p.at(600, 648), rgba_of(ui::PANEL), 1)) << scale;
-    // The readouts card starts 8 points down (2 + 6): its 1-point LINE border, then the
-    // highlight (white at 16/255 over CARD_TOP) in the row below it.
-    EXPECT_TRUE(near(p.at(100, 8), rgba_of(ui::LINE), 2)) << scale;
+    // The readouts card starts 34 points down (2, the 26-point header, 6): its 1-point LINE
+    // border, then the highlight (white at 16/255 over CARD_TOP) in the row below it.
+    EXPECT_TRUE(near(p.at(230, 34), rgba_of(ui::LINE), 2)) << scale;
     EXPECT_TRUE(near(p.at(0, 100), rgba_of(ui::LINE), 2)) << scale;
     if (scale == 1.0f) {
-      EXPECT_TRUE(near(p.at(100, 9), 0x303236FF, 2));
+      EXPECT_TRUE(near(p.at(230, 35), 0x303236FF, 2));
     }
     // Inside the card, the gradient starts at CARD_TOP.
-    EXPECT_TRUE(near(p.at(100, 12), rgba_of(ui::CARD_TOP), 2)) << scale;
+    EXPECT_TRUE(near(p.at(230, 38), rgba_of(ui::CARD_TOP), 2)) << scale;
     // The plots card starts 4 points right of the readouts card's 280.
     EXPECT_TRUE(near(p.at(284, 100), rgba_of(ui::LINE), 2)) << scale;
     EXPECT_FALSE(near(p.at(282, 100), rgba_of(ui::LINE), 2)) << scale;
@@ -83,7 +83,7 @@ TEST(EditorPixels, TheHelpLineIsDrawnInTheMutedColour) {
   ASSERT_TRUE(r.ok) << r.error;
   // Somewhere in the help line's glyphs the text reaches TEXT_MUTED.
   bool found = false;
-  for (int y = 410; y < 450 && !found; ++y)
+  for (int y = 560; y < 620 && !found; ++y)
     for (int x = 0; x < 300 && !found; ++x) found = near(r.image.at(x, y), rgba_of(ui::TEXT_MUTED), 6);
   EXPECT_TRUE(found);
 }

@@ -4,6 +4,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <optional>
+
+#include "region.h"
+
 namespace tessel {
 
 inline constexpr float CARD_MARGIN = 14.0f;
@@ -19,7 +23,8 @@ struct CardContent {
 
 // [main-thread] Draws `content(width)` at the cursor inside a 14-point margin and a 1-point LINE
 // border, over a CARD_TOP to SURFACE gradient, with a highlight line along the top on top of
-// everything; advances the cursor past the card and returns its outer rectangle.
+// everything; advances the cursor past the card and returns its outer rectangle. The content's
+// available width ends at `width` (text wraps there) and its drawing is clipped inside the border.
 template <class Content>
 ImRect card(CardContent size, Content&& content);
 
@@ -39,7 +44,9 @@ class CardFrame {
   ImDrawListSplitter splitter_;
   ImDrawList* draw_;
   ImVec2 origin_;
+  float line_height_ = 0.0f;
   ImRect outer_;
+  std::optional<ui::WidthLimit> limit_;
   bool finished_ = false;
 };
 

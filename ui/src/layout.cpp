@@ -3,11 +3,18 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+
 #include "card.h"
+#include "controls_panel.h"
 #include "fonts.h"
+#include "header.h"
+#include "keyboard_focus.h"
 #include "paint.h"
 #include "palette.h"
 #include "panels.h"
+#include "readouts.h"
+#include "region.h"
 
 namespace tessel {
 
@@ -16,9 +23,6 @@ namespace {
 constexpr float CARD_INSET = 2.0f * (CARD_BORDER + CARD_MARGIN);
 constexpr float SEPARATOR_SPACING = 6.0f;
 
-// Extra vertical space on top of the item spacing already after the previous item.
-void vspace(float h) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + h); }
-
 bool any_pointer_down() {
   const ImGuiIO& io = ImGui::GetIO();
   for (bool down : io.MouseDown)
@@ -26,13 +30,17 @@ bool any_pointer_down() {
   return false;
 }
 
-// A full-width line in the middle of a 6-point band, in the non-interactive border stroke.
+// A full-width line in the middle of a 6-point band, in the non-interactive border stroke. The
+// band is the explicit space between the controls card and the help line: it replaces the item
+// spacing on both sides.
 void separator() {
+  ui::vspace(0.0f);
   const ImVec2 p = ImGui::GetCursorScreenPos();
   const float w = ImGui::GetContentRegionAvail().x;
   const float y = IM_FLOOR(p.y + SEPARATOR_SPACING * 0.5f);
   ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(p.x, y), ImVec2(p.x + w, y + 1.0f), ui::LINE);
   ImGui::Dummy(ImVec2(w, SEPARATOR_SPACING));
+  ui::vspace(0.0f);
 }
 
 }  // namespace
@@ -50,32 +58,38 @@ void layout(ControlValues& values, EditorUiState& state) {
   ui::paint_backdrop();
   state.help_text = DEFAULT_HELP;
   state.pointer_down = any_pointer_down();
+  // Every control is a Tab stop, in drawing order.
+  ui::tab_from_focused_item();
+  ui::TabStops tab_stops;
 
-  vspace(2.0f);
+  ui::vspace(2.0f);
   ui::View view = state.view;
   header_bar(values, view, state);
   state.view = view;
-  vspace(6.0f);
+  ui::vspace(6.0f);
 
   // Middle row, items aligned to its top.
   const float row_y = ImGui::GetCursorPosY();
-  card({READOUTS_WIDTH, MIDDLE_ROW_HEIGHT}, [&](float) { readouts(values, state); });
+  const ImRect left = card({READOUTS_WIDTH, MIDDLE_ROW_HEIGHT}, [&](float) { readouts(values, state); });
   ImGui::SameLine(0.0f, 4.0f);
   ImGui::SetCursorPosY(row_y);
-  const float plots_width = ImGui::GetContentRegionAvail().x - CARD_INSET;
-  card({plots_width, MIDDLE_ROW_HEIGHT}, [&](float) {
+  const float plots_width = std::max(0.0f, ImGui::GetContentRegionAvail().x - CARD_INSET);
+  // Readouts taller than the plots (every line of them filled) make the row taller; both cards
+  // end on the same line.
+  const float row_height = std::max(MIDDLE_ROW_HEIGHT, left.GetHeight() - CARD_INSET);
+  card({plots_width, row_height}, [&](float) {
     if (state.view == ui::View::Advanced) {
       // 190 + 4 + 124 fills the same 318 points as the Main view.
       sum_level_display(state.last_report, SUM_HEIGHT_ADVANCED);
-      ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + 4.0f);
+      ui::vspace(4.0f);
       phase_display(state.last_report, PHASE_HEIGHT);
     } else {
       sum_level_display(state.last_report, SUM_HEIGHT_MAIN);
     }
   });
-  vspace(6.0f);
+  ui::vspace(6.0f);
 
-  const float controls_width = ImGui::GetContentRegionAvail().x - CARD_INSET;
+  const float controls_width = std::max(0.0f, ImGui::GetContentRegionAvail().x - CARD_INSET);
   card({controls_width, 0.0f}, [&](float) { controls_panel(values, state, state.last_report); });
   separator();
   help_line(state);

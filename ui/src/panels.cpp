@@ -4,10 +4,6 @@
 
 namespace tessel {
 
-void header_bar(ControlValues&, ui::View&, EditorUiState&) {}
-
-void readouts(const ControlValues&, EditorUiState&) {}
-
 // The plots reserve their area so that the cards keep their final size.
 void sum_level_display(const AnalysisReport&, float height) {
   ImGui::Dummy(ImVec2(ImGui::GetContentRegionAvail().x, height));
@@ -16,7 +12,5 @@ void sum_level_display(const AnalysisReport&, float height) {
 void phase_display(const AnalysisReport&, float height) {
   ImGui::Dummy(ImVec2(ImGui::GetContentRegionAvail().x, height));
 }
-
-void controls_panel(ControlValues&, EditorUiState&, const AnalysisReport&) {}
 
 }  // namespace tessel

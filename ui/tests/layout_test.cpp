@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "card.h"
+#include "frequency_text.h"
+#include "header.h"
 #include "headless_gui.h"
 #include "palette.h"
+#include "region.h"
 
 using namespace tessel;
 using tessel::testing::HeadlessGui;
@@ -75,6 +79,70 @@ TEST(Card, MarginBorderGradientAndHighlightInOrder) {
   EXPECT_NEAR(hx1, outer.Max.x - 1.0f, 1.01f);
 }
 
+TEST(Card, ContentWrapsAndClipsAtTheCard) {
+  HeadlessGui gui(ImVec2(1040, 650));
+  float avail = 0.0f;
+  ImVec2 clip_min, clip_max;
+  float text_right = 0.0f;
+  ImRect outer;
+  gui.frame([&] {
+    ImGui::SetCursorPosX(100.0f);
+    outer = card({250.0f, 0.0f}, [&](float) {
+      avail = ImGui::GetContentRegionAvail().x;
+      clip_min = ImGui::GetWindowDrawList()->GetClipRectMin();
+      clip_max = ImGui::GetWindowDrawList()->GetClipRectMax();
+      ImGui::PushStyleColor(ImGuiCol_Text, ui::BLUE);
+      ImGui::TextWrapped("%s",
+                         "a sentence long enough to wrap several times inside a column of two hundred and fifty "
+                         "points, and then some more words so that it surely does");
+      ImGui::PopStyleColor();
+    });
+  });
+  EXPECT_EQ(avail, 250.0f) << "the window's full width must not leak into the card";
+  EXPECT_EQ(clip_min.x, outer.Min.x + CARD_BORDER);
+  EXPECT_EQ(clip_max.x, outer.Max.x - CARD_BORDER);
+  for (const ImDrawVert& v : gui.draw_list().VtxBuffer)
+    if (v.col == ui::BLUE) text_right = std::max(text_right, v.pos.x);
+  EXPECT_GT(text_right, outer.Min.x + 15.0f + 150.0f) << "the text fills the column";
+  EXPECT_LE(text_right, outer.Max.x - 15.0f) << "and wraps at its right edge";
+  // Outside the card the whole window is available again.
+  gui.frame([&] {
+    card({250.0f, 0.0f}, [](float) {});
+    avail = ImGui::GetContentRegionAvail().x;
+  });
+  EXPECT_EQ(avail, 1040.0f);
+}
+
+// An explicit space replaces the item spacing after an item, and is added where the cursor was
+// placed by hand.
+TEST(Layout, ExplicitVerticalSpaceReplacesTheItemSpacing) {
+  HeadlessGui gui;
+  float after_item = 0.0f, at_start = 0.0f, placed = 0.0f;
+  gui.frame([&] {
+    ui::vspace(2.0f);
+    at_start = ImGui::GetCursorPosY();
+    ImGui::Dummy(ImVec2(10, 20));
+    ui::vspace(6.0f);
+    after_item = ImGui::GetCursorPosY();
+    ImGui::SetCursorPosY(200.0f);
+    ui::vspace(4.0f);
+    placed = ImGui::GetCursorPosY();
+  });
+  EXPECT_EQ(at_start, 2.0f);
+  EXPECT_EQ(after_item, 2.0f + 20.0f + 6.0f);
+  EXPECT_EQ(placed, 204.0f);
+}
+
+TEST(FrequencyText, WholeHertzBelowOneKilohertzThenOneDecimal) {
+  const struct {
+    float hz;
+    const char* text;
+  } cases[] = {{60.0f, "60 Hz"},     {120.4f, "120 Hz"},   {999.6f, "1000 Hz"},    {1000.0f, "1.0 kHz"},
+               {4000.0f, "4.0 kHz"}, {6000.0f, "6.0 kHz"}, {12000.0f, "12.0 kHz"}, {500.0f, "500 Hz"},
+               {0.0f, "0 Hz"},       {1049.0f, "1.0 kHz"}, {NAN, "\xE2\x80\x94"}};
+  for (const auto& c : cases) EXPECT_EQ(editor_frequency_text(c.hz), c.text) << c.hz;
+}
+
 TEST(Layout, CardsOfBothViewsAndTheHelpLine) {
   for (float width : {1040.0f, 1400.0f}) {
     HeadlessGui gui(ImVec2(width, 650));
@@ -104,11 +172,12 @@ TEST(Layout, CardsOfBothViewsAndTheHelpLine) {
       else
         for (int i = 0; i < 3; ++i) EXPECT_EQ(rects[i].Max.y, main_rects[i].Max.y) << "same height in both views";
       EXPECT_EQ(state.help_text, DEFAULT_HELP);
-      // The help line's text is the last thing drawn, under the controls card.
-      float text_top = 1e9f;
-      for (const ImDrawVert& v : gui.draw_list().VtxBuffer)
-        if (v.col == ui::TEXT_MUTED) text_top = std::min(text_top, v.pos.y);
-      EXPECT_GT(text_top, controls.Max.y);
+      // The help line's text is the last muted text drawn, under the controls card.
+      const ImVector<ImDrawVert>& vtx = gui.draw_list().VtxBuffer;
+      int last = vtx.Size - 1;
+      while (last >= 0 && vtx[last].col != ui::TEXT_MUTED) --last;
+      ASSERT_GE(last, 0);
+      EXPECT_GT(vtx[last].pos.y, controls.Max.y);
     }
   }
 }
@@ -125,6 +194,56 @@ TEST(Layout, PointerDownFlagFollowsAnyButton) {
   gui.release(1);
   gui.frame([&] { layout(values, state); });
   EXPECT_FALSE(state.pointer_down);
+}
+
+}  // namespace
+
+namespace {
+
+// Every panel filled with its longest content: four sections, the clicks warning, the late-layer
+// status over three lines and the skipped-block notice. At the 960 × 610 minimum the help line
+// stays whole inside the window, in both views.
+TEST(Layout, EveryPanelFilledFitsTheMinimumSize) {
+  for (ui::View view : {ui::View::Main, ui::View::Advanced}) {
+    HeadlessGui gui(ImVec2(960, 610));
+    ControlValues values;
+    EditorUiState state;
+    state.view = view;
+    AnalysisReport& r = state.last_report;
+    r.status = AnalysisStatus::Late;
+    r.offset_ms = 0.42f;
+    r.offset_confidence = 0.9f;
+    r.fit.count = 4;
+    r.fit.flip = true;
+    r.delay_spread_ms = 0.9f;
+    state.skipped_blocks = 123456;
+    state.sidechain_seen = true;
+    gui.frame([&] { layout(values, state); });
+    const std::vector<ImRect> rects = card_rects(gui.draw_list());
+    ASSERT_EQ(rects.size(), 3u);
+    EXPECT_EQ(rects[0].GetWidth(), READOUTS_WIDTH + 30.0f);
+    EXPECT_GT(rects[0].GetHeight(), MIDDLE_ROW_HEIGHT + 30.0f) << "the readouts are longer than the plots here";
+    EXPECT_EQ(rects[1].Max.y, rects[0].Max.y) << "both cards of the row end on the same line";
+    EXPECT_GT(rects[2].Min.y, rects[0].Max.y);
+    // The readouts' texts, the meters' value texts included, stay inside their 250-point column.
+    float text_right = 0.0f;
+    for (const ImDrawVert& v : gui.draw_list().VtxBuffer)
+      if (v.col == ui::TEXT && rects[0].Contains(v.pos)) text_right = std::max(text_right, v.pos.x);
+    EXPECT_GT(text_right, rects[0].Max.x - 40.0f) << "the meters' values end near the column's edge";
+    EXPECT_LE(text_right, rects[0].Max.x - 15.0f);
+    // The help line: the last muted text of the frame, all of it above the window's bottom.
+    const ImVector<ImDrawVert>& vtx = gui.draw_list().VtxBuffer;
+    int last = vtx.Size - 1;
+    while (last >= 0 && vtx[last].col != ui::TEXT_MUTED) --last;
+    ASSERT_GE(last, 0);
+    float top = 1e9f, bottom = 0.0f;
+    for (int i = last; i >= 0 && vtx[i].col == ui::TEXT_MUTED; --i) {
+      top = std::min(top, vtx[i].pos.y);
+      bottom = std::max(bottom, vtx[i].pos.y);
+    }
+    EXPECT_GT(top, rects[2].Max.y) << "under the controls card";
+    EXPECT_LE(bottom, 610.0f) << (view == ui::View::Main ? "Main" : "Advanced");
+  }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 
 TESSEL_EMBED("tessel_font_regular", TESSEL_FONT_REGULAR_PATH);
 TESSEL_EMBED("tessel_font_medium", TESSEL_FONT_MEDIUM_PATH);
+TESSEL_EMBED("tessel_font_mono", TESSEL_FONT_MONO_PATH);
 
 #if defined(_WIN32)
 #define TESSEL_HIDDEN
@@ -37,6 +38,8 @@ TESSEL_HIDDEN extern const unsigned char tessel_font_regular_begin[];
 TESSEL_HIDDEN extern const unsigned char tessel_font_regular_end[];
 TESSEL_HIDDEN extern const unsigned char tessel_font_medium_begin[];
 TESSEL_HIDDEN extern const unsigned char tessel_font_medium_end[];
+TESSEL_HIDDEN extern const unsigned char tessel_font_mono_begin[];
+TESSEL_HIDDEN extern const unsigned char tessel_font_mono_end[];
 }
 
 namespace tessel::ui {
@@ -47,6 +50,10 @@ FontBytes regular_font_bytes() {
 
 FontBytes medium_font_bytes() {
   return {tessel_font_medium_begin, static_cast<std::size_t>(tessel_font_medium_end - tessel_font_medium_begin)};
+}
+
+FontBytes mono_font_bytes() {
+  return {tessel_font_mono_begin, static_cast<std::size_t>(tessel_font_mono_end - tessel_font_mono_begin)};
 }
 
 }  // namespace tessel::ui

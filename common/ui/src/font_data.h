@@ -1,4 +1,4 @@
-// The two Roboto Condensed faces, compiled into the binary as constant bytes.
+// The two Roboto Condensed faces and DejaVu Sans Mono, compiled into the binary as constant bytes.
 #pragma once
 
 #include <cstddef>
@@ -13,5 +13,6 @@ struct FontBytes {
 // [any-thread]
 FontBytes regular_font_bytes();
 FontBytes medium_font_bytes();
+FontBytes mono_font_bytes();
 
 }  // namespace tessel::ui

@@ -1,12 +1,13 @@
 // The kit's font families on an ImGui context: Roboto Condensed Regular (the default proportional
-// face) and Medium (the family `medium`), baked at the sizes the editor uses.
+// face), Medium (the family `medium`) and DejaVu Sans Mono (the monospace style), baked at the
+// sizes the editor uses. Glyphs Roboto Condensed lacks come from DejaVu Sans Mono.
 #pragma once
 
 #include <imgui.h>
 
 namespace tessel::ui {
 
-enum class Family { Proportional, Medium };
+enum class Family { Proportional, Medium, Monospace };
 
 // Text sizes of the named styles (points).
 inline constexpr float BODY_SIZE = 16.0f;
@@ -15,8 +16,8 @@ inline constexpr float SMALL_SIZE = 9.0f;
 inline constexpr float HEADING_SIZE = 18.0f;
 inline constexpr float MONOSPACE_SIZE = 12.0f;
 
-// [main-thread] Adds both families at every baked size, scaled for pixels_per_point, then the
-// toolkit's own face as the monospace font; sets the default font to Body. The atlas is built
+// [main-thread] Adds the families at every baked size, scaled for pixels_per_point; sets the
+// default font to Body. The atlas is built
 // by the renderer (or by the caller) afterwards.
 void install_fonts(ImGuiIO& io, float pixels_per_point);
 

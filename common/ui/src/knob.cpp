@@ -52,14 +52,14 @@ void draw_knob(ImDrawList& draw, ImVec2 c, float s, float t, ImU32 accent, bool 
 
 }  // namespace
 
-Interaction knob(float& value, Range range, float default_value, float diameter, ImU32 accent) {
+Interaction knob(float& value, Range range, float default_value, float diameter, ImU32 accent, const char* id_text) {
   Interaction out;
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   if (window->SkipItems) return out;
   ImGuiContext& g = *GImGui;
   const float s = diameter;
   const ImRect bb(window->DC.CursorPos, ImVec2(window->DC.CursorPos.x + s, window->DC.CursorPos.y + s));
-  const ImGuiID id = window->GetIDFromRectangle(bb);
+  const ImGuiID id = window->GetID(id_text);
   ImGui::ItemSize(bb);
   if (!ImGui::ItemAdd(bb, id)) return out;
 
@@ -75,14 +75,19 @@ Interaction knob(float& value, Range range, float default_value, float diameter,
 
   ImGuiStorage* storage = ImGui::GetStateStorage();
   ImGuiID focused_id = storage->GetInt(focus_key(), 0);
-  if (out.drag_started) focused_id = id;
-  if (focused_id == id) {
-    // Focus leaves on a click elsewhere, Escape or Tab, or when another widget becomes active.
+  // Keyboard navigation (Tab or the arrows from a neighbour) landing here focuses it too.
+  const bool navigated_here = g.NavId == id && !g.NavDisableHighlight && g.NavJustMovedToId == id;
+  if (out.drag_started || navigated_here) focused_id = id;
+  if (focused_id == id && !navigated_here) {
+    // Focus leaves on a click elsewhere, Escape or Tab, when another widget becomes active, or
+    // when keyboard navigation moves to another item.
     const bool clicked_elsewhere =
         !hovered && (ImGui::IsMouseClicked(ImGuiMouseButton_Left) || ImGui::IsMouseClicked(ImGuiMouseButton_Right) ||
                      ImGui::IsMouseClicked(ImGuiMouseButton_Middle));
     const bool other_active = g.ActiveId != 0 && g.ActiveId != id;
-    if (clicked_elsewhere || other_active || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false) ||
+    const bool navigated_away = g.NavId != id && !g.NavDisableHighlight;
+    if (clicked_elsewhere || other_active || navigated_away ||
+        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false) ||
         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Tab), false))
       focused_id = 0;
   }
@@ -101,6 +106,11 @@ Interaction knob(float& value, Range range, float default_value, float diameter,
     auto pressed = [](ImGuiKey k) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(k), true); };
     if (pressed(ImGuiKey_UpArrow) || pressed(ImGuiKey_RightArrow)) value = std::min(value + step, range.max);
     if (pressed(ImGuiKey_DownArrow) || pressed(ImGuiKey_LeftArrow)) value = std::max(value - step, range.min);
+    // The arrows step the value; keyboard navigation must not move away on them.
+    if (g.NavMoveScoringItems && !(g.NavMoveFlags & ImGuiNavMoveFlags_Tabbing) && g.NavMoveDir != ImGuiDir_None) {
+      ImGui::NavMoveRequestCancel();
+      ImGui::SetFocusID(id, window);
+    }
   }
 
   const float t = std::clamp((value - range.min) / span, 0.0f, 1.0f);
@@ -120,6 +130,10 @@ void format_value(char* out, int size, float v, const char* unit_suffix) {
     }
   }
   std::snprintf(out, static_cast<std::size_t>(size), "%.*f%s", decimals, static_cast<double>(v), unit_suffix);
+}
+
+float value_box_width(const char* shown) {
+  return text_size(Family::Proportional, BUTTON_SIZE, shown).x + 2.0f * ImGui::GetStyle().FramePadding.x;
 }
 
 bool value_box(const char* id, float& value, Range range, const char* unit_suffix) {
@@ -142,8 +156,7 @@ bool value_box(const char* id, float& value, Range range, const char* unit_suffi
     format[n++] = *p;
   }
   format[n] = '\0';
-  const ImGuiStyle& style = ImGui::GetStyle();
-  ImGui::SetNextItemWidth(ImGui::CalcTextSize(shown).x + 2.0f * style.FramePadding.x);
+  ImGui::SetNextItemWidth(value_box_width(shown));
   if (editing) ImGui::PushStyleColor(ImGuiCol_FrameBg, WELL);
   bool changed = false;
   {
@@ -155,14 +168,27 @@ bool value_box(const char* id, float& value, Range range, const char* unit_suffi
 }
 
 Interaction labeled_knob(const char* label, float& value, Range range, float default_value, const char* unit_suffix,
-                         float diameter, ImU32 accent) {
+                         float diameter, ImU32 accent, bool centred) {
+  const float left = ImGui::GetCursorScreenPos().x;
+  const float avail = ImGui::GetContentRegionAvail().x;
+  auto place = [&](float width) {
+    if (centred)
+      ImGui::SetCursorScreenPos(ImVec2(IM_FLOOR(left + (avail - width) * 0.5f), ImGui::GetCursorScreenPos().y));
+  };
   ImGui::PushID(label);
+  place(diameter);
   const Interaction r = knob(value, range, default_value, diameter, accent);
   {
     FontScope small(Family::Proportional, diameter > 100.0f ? 14.0f : 12.0f);
+    place(ImGui::CalcTextSize(label).x);
     ImGui::PushStyleColor(ImGuiCol_Text, TEXT_MUTED);
     ImGui::TextUnformatted(label);
     ImGui::PopStyleColor();
+  }
+  {
+    char shown[96];
+    format_value(shown, sizeof shown, std::clamp(value, range.min, range.max), unit_suffix);
+    place(value_box_width(shown));
   }
   value_box("##value", value, range, unit_suffix);
   ImGui::PopID();

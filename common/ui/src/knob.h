@@ -33,14 +33,19 @@ inline constexpr ImU32 KNOB_CAP_OUTLINE = IM_COL32(255, 255, 255, 22);
 
 // [main-thread] An s × s knob at the cursor editing `value` in place: vertical drag (180 points
 // sweep the range, a tenth with Shift), double-click for the default, arrow keys in steps of 1
-// (0.1 with Shift) while it has keyboard focus. Its identity comes from its place in the window.
-Interaction knob(float& value, Range range, float default_value, float diameter, ImU32 accent);
+// (0.1 with Shift) while it has keyboard focus. Its identity is `id` in the current ID scope, so it
+// keeps a drag even when the layout moves it.
+Interaction knob(float& value, Range range, float default_value, float diameter, ImU32 accent,
+                 const char* id = "##knob");
 
 // [main-thread] knob, a muted label under it and a value box bound to the same value (0.1 units
 // per pixel of drag, the unit suffix after the number, typed entry applied while typing, clamped
-// to the range). Returns the knob's record.
+// to the range), each centred in the available width when `centred`. Returns the knob's record.
 Interaction labeled_knob(const char* label, float& value, Range range, float default_value, const char* unit_suffix,
-                         float diameter, ImU32 accent);
+                         float diameter, ImU32 accent, bool centred = false);
+
+// [main-thread] Width of the value box showing the text `shown`.
+float value_box_width(const char* shown);
 
 // [main-thread] The value box of labeled_knob on its own.
 bool value_box(const char* id, float& value, Range range, const char* unit_suffix);

@@ -11,7 +11,4 @@ inline constexpr const char* VIEW_ADVANCED_HELP = "Every control, for fine tunin
 // [main-thread] Two selectable labels in a row; a click on one sets `view` to it.
 void view_selector(View& view);
 
-// [main-thread] One selectable label at size 12 in the kit's look; true when clicked.
-bool selectable_label(const char* text, bool selected, const char* hover);
-
 }  // namespace tessel::ui

@@ -73,6 +73,31 @@ TEST(Fonts, EmbeddedFacesCoverTheEditorsSignsAndNeverDrawABox) {
   EXPECT_FLOAT_EQ(c.scale, 15.0f / 16.0f);
 }
 
+// A glyph Roboto Condensed lacks draws from the fallback face; the monospace style is DejaVu Sans
+// Mono with equal advances, at the 13 and 14 points the readouts and the SECTIONS count use.
+TEST(Fonts, FallbackGlyphsAndMonospace) {
+  for (float scale : {1.0f, 2.0f}) {
+    HeadlessGui gui(ImVec2(1040, 650), scale);
+    for (Family f : {Family::Proportional, Family::Medium})
+      for (float size : {11.0f, 14.0f, 16.0f}) {
+        ImFont* font = ui::font(f, size).font;
+        for (char32_t c : {U'\u03BB', U'\u03A9', U'\u2192'}) {
+          const ImFontGlyph* g = font->FindGlyphNoFallback(static_cast<ImWchar>(c));
+          ASSERT_NE(g, nullptr) << int(c);
+          EXPECT_GT(g->X1 - g->X0, 0.0f) << "a drawn glyph, not the replacement sign";
+        }
+      }
+    for (float size : {13.0f, 14.0f}) {
+      const FontChoice mono = ui::font(Family::Monospace, size);
+      ASSERT_NE(mono.font, nullptr);
+      EXPECT_EQ(mono.scale, 1.0f) << "baked at its own size";
+      EXPECT_NE(std::string(mono.font->ConfigData->Name).find("mono"), std::string::npos);
+      EXPECT_EQ(mono.font->FontSize, size * scale);
+      EXPECT_EQ(text_size(Family::Monospace, size, "  1.0 kHz").x, text_size(Family::Monospace, size, "999999999").x);
+    }
+  }
+}
+
 TEST(Fonts, TextSizeFollowsTheRequestedSize) {
   HeadlessGui gui;
   const float w12 = text_size(Family::Proportional, 12.0f, "SIDECHAIN").x;

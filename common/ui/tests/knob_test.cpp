@@ -83,6 +83,29 @@ TEST_F(KnobFixture, DoubleClickRestoresTheDefault) {
   EXPECT_EQ(value, DEFAULT);
 }
 
+// A knob that moves while it is dragged (here something before it grows with the value, as a
+// value box sized to its text would) keeps the drag: its identity is not its place.
+TEST_F(KnobFixture, AKnobThatMovesDuringItsDragKeepsIt) {
+  value = 100.0f;
+  body = [this] {
+    ImGui::Dummy(ImVec2(value * 0.05f, 1.0f));
+    ImGui::SameLine(0.0f, 0.0f);
+    last = knob(value, RANGE, DEFAULT, S, ACCENT);
+  };
+  gui.move(ImVec2(5.0f + 29.0f, 29.0f));
+  frame();
+  gui.press();
+  frame();
+  for (int i = 1; i <= 10; ++i) {
+    gui.move(ImVec2(34.0f, 29.0f - 6.0f * static_cast<float>(i)));
+    frame();
+  }
+  gui.release();
+  frame();
+  // 60 points up of the 180 that sweep 480: +160.
+  EXPECT_NEAR(value, 260.0f, 0.01f);
+}
+
 TEST_F(KnobFixture, ArrowKeysStepWhileFocusedAndFocusLeavesOnAClickElsewhere) {
   value = 498.5f;
   tap_key(HeadlessGui::KEY_UP);

@@ -14,17 +14,18 @@ namespace tessel::testing {
 class HeadlessGui {
  public:
   // Key indices the tests press; any mapping serves, the kit asks ImGui for them.
-  enum Key { KEY_LEFT = 1, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ESCAPE, KEY_TAB, KEY_ENTER, KEY_BACKSPACE };
+  enum Key { KEY_LEFT = 1, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ESCAPE, KEY_TAB, KEY_ENTER, KEY_BACKSPACE, KEY_SPACE };
 
-  explicit HeadlessGui(ImVec2 size = ImVec2(1040, 650)) : saved_(ImGui::GetCurrentContext()) {
+  explicit HeadlessGui(ImVec2 size = ImVec2(1040, 650), float scale = 1.0f) : saved_(ImGui::GetCurrentContext()) {
     ctx_ = ImGui::CreateContext();
     ImGui::SetCurrentContext(ctx_);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.ConfigDragClickToInputText = true;
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;  // as the editor's frame sets it
     io.DisplaySize = size;
     io.DeltaTime = 1.0f / 60.0f;
-    ui::install_look(1.0f);
+    ui::install_look(scale);
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);  // the atlas a renderer would upload
@@ -36,6 +37,7 @@ class HeadlessGui {
     io.KeyMap[ImGuiKey_Tab] = KEY_TAB;
     io.KeyMap[ImGuiKey_Enter] = KEY_ENTER;
     io.KeyMap[ImGuiKey_Backspace] = KEY_BACKSPACE;
+    io.KeyMap[ImGuiKey_Space] = KEY_SPACE;
   }
   ~HeadlessGui() {
     ImGui::DestroyContext(ctx_);
@@ -55,7 +57,7 @@ class HeadlessGui {
     ImGui::SetNextWindowSize(io().DisplaySize);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-    ImGui::Begin("##test", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoNav);
+    ImGui::Begin("##test", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
     body();
     draw_list_ = ImGui::GetWindowDrawList();
     ImGui::End();

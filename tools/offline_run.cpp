@@ -1,0 +1,79 @@
+#include "offline_run.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "analysis_worker.h"
+#include "engine.h"
+
+namespace tessel::tools {
+
+std::string run_offline(const AudioFile& main, const AudioFile& side, const Settings& settings,
+                        const OfflineCallbacks& cb, OfflineResult& out) {
+  if (main.sample_rate != side.sample_rate)
+    return "the two files have different sample rates (" + std::to_string(main.sample_rate) + " and " +
+           std::to_string(side.sample_rate) + " Hz)";
+  const float fs = static_cast<float>(main.sample_rate);
+  auto built = Engine::build(fs, static_cast<std::uint32_t>(main.channels.size()));
+  if (!built.engine)
+    return std::string(built.error) + " (" + std::to_string(main.sample_rate) + " Hz, " +
+           std::to_string(main.channels.size()) + " channels)";
+  Engine& engine = *built.engine;
+  if (const char* err = engine.apply_settings(settings)) return err;
+
+  auto reports = std::make_shared<ReportQueue>(REPORT_QUEUE_CAPACITY);
+  Fit held = sanitise(Fit{}, fs);
+  AnalysisWorker worker(
+      fs, held, engine.analysis_channels(),
+      [&held](const Fit& f) {
+        held = f;
+        return true;
+      },
+      reports);
+  MeterState meter;
+  meter.interval = static_cast<std::uint64_t>(fs / 30.0f);
+  MeterQueue meters(METER_QUEUE_CAPACITY);
+
+  out.processed = main;
+  const std::size_t n = main.frames();
+  const std::size_t channels = main.channels.size();
+  constexpr std::size_t BLOCK = 512;
+  constexpr std::size_t BLOCKS_PER_BURST = 32;  // 32 x 512 = 64 analysis blocks: the queue never overflows
+  auto drain = [&](std::size_t pos) {
+    worker.run_burst();
+    AnalysisReport r;
+    while (reports->pop(r)) {
+      out.last_report = r;
+      out.have_report = true;
+      if (cb.on_report) cb.on_report(r, pos);
+    }
+  };
+
+  std::vector<float*> main_ptr(channels);
+  std::vector<const float*> side_ptr(side.channels.size());
+  for (std::size_t pos = 0, blocks = 0; pos < n; pos += BLOCK) {
+    const std::size_t len = std::min(BLOCK, n - pos);
+    for (std::size_t c = 0; c < channels; ++c) main_ptr[c] = out.processed.channels[c].data() + pos;
+    const std::size_t side_len = pos < side.frames() ? std::min(len, side.frames() - pos) : 0;
+    for (std::size_t c = 0; c < side_ptr.size(); ++c) side_ptr[c] = side.channels[c].data() + pos;
+    AudioBuffers io;
+    io.main = main_ptr.data();
+    io.main_channels = static_cast<std::uint32_t>(channels);
+    io.side = side_len ? side_ptr.data() : nullptr;
+    io.side_channels = side_len ? static_cast<std::uint32_t>(side_ptr.size()) : 0;
+    io.side_frames = static_cast<std::uint32_t>(side_len);
+    io.frames = static_cast<std::uint32_t>(len);
+    engine.process(settings, io, meter, meters);
+    // Taken after every block: the queue keeps only the newest two.
+    MeterSnapshot m;
+    while (meters.pop(m))
+      if (cb.on_meter) cb.on_meter(m);
+    if (++blocks % BLOCKS_PER_BURST == 0) drain(pos + len);
+    if (cb.on_progress) cb.on_progress(pos + len, n);
+  }
+  drain(n);
+  return {};
+}
+
+}  // namespace tessel::tools

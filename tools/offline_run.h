@@ -1,0 +1,37 @@
+// Two layers run offline through the plug-in's own engine and analysis worker, as the plug-in
+// would hear them, with the worker kept up with the audio (no block is ever skipped).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "meter_snapshot.h"
+#include "report.h"
+#include "settings.h"
+#include "wav_file.h"
+
+namespace tessel::tools {
+
+struct OfflineCallbacks {
+  // After each analysis, with the position in frames of the audio taken so far.
+  std::function<void(const AnalysisReport&, std::size_t pos)> on_report;
+  // Each meter record the audio path publishes, in order.
+  std::function<void(const MeterSnapshot&)> on_meter;
+  // After each processed block, with the frames done and the total.
+  std::function<void(std::size_t done, std::size_t total)> on_progress;
+};
+
+struct OfflineResult {
+  AudioFile processed;  // the main layer as Tessel outputs it
+  AnalysisReport last_report{};
+  bool have_report = false;
+};
+
+// [main-thread] Runs main (processed in place into the result) against side with `settings`.
+// Returns an empty text, or why it could not run (sample rates differ, an unsupported rate or
+// channel count, invalid settings).
+std::string run_offline(const AudioFile& main, const AudioFile& side, const Settings& settings,
+                        const OfflineCallbacks& callbacks, OfflineResult& out);
+
+}  // namespace tessel::tools

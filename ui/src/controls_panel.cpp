@@ -1,0 +1,99 @@
+#include "controls_panel.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <string>
+
+#include "caption.h"
+#include "fonts.h"
+#include "knob.h"
+#include "label.h"
+#include "palette.h"
+#include "readouts.h"
+#include "region.h"
+#include "selectable_label.h"
+#include "theme.h"
+
+namespace tessel {
+
+namespace {
+
+constexpr float MODE_TEXT_SIZE = 14.0f;
+constexpr const char* MINUS = "\xE2\x88\x92";  // U+2212
+
+void mode_row(ControlValues& values, EditorUiState& state) {
+  const float height = ui::selectable_size("FOLLOW", MODE_TEXT_SIZE).y;
+  ui::CentredRow row(height);
+  row.next(11.0f);
+  ui::caption("MODE");
+  std::int32_t mode = values.mode;
+  for (const ModeChoice& m : MODE_LABELS) {
+    row.next(height);
+    const ui::Interaction r = ui::selectable_label(m.text, values.mode == m.mode, MODE_TEXT_SIZE);
+    if (r.clicked) mode = mode_after_click(values.mode, m.mode);
+    if (r.hovered || r.has_focus) state.help_text = m.help;
+  }
+  values.mode = mode;
+  if (state.view != ui::View::Advanced) return;
+
+  row.next(11.0f, SECTIONS_GAP);
+  ui::caption("SECTIONS");
+  row.next(height);
+  const ui::Interaction minus = ui::push_button(MINUS, MODE_TEXT_SIZE);
+  if (minus.hovered || minus.has_focus) state.help_text = SECTIONS_HELP;
+  const std::string count = std::to_string(std::clamp(values.sections, 1, 4));
+  row.next(ui::text_size(ui::Family::Monospace, MODE_TEXT_SIZE, count.c_str()).y);
+  ui::label(count.c_str(), MODE_TEXT_SIZE, ui::TEXT, ui::Family::Monospace);
+  row.next(height);
+  const ui::Interaction plus = ui::push_button("+", MODE_TEXT_SIZE);
+  if (plus.hovered || plus.has_focus) state.help_text = SECTIONS_HELP;
+  if (minus.clicked && values.sections > 1) --values.sections;
+  if (plus.clicked && values.sections <= 3) ++values.sections;
+}
+
+void knob_column(const KnobColumn& k, ControlValues& values, EditorUiState& state) {
+  const ui::Interaction r =
+      ui::labeled_knob(k.label, values.*k.field, k.range, k.reset, k.suffix, KNOB_SIZE, ui::ACCENT, true);
+  if (r.hovered || r.has_focus) state.help_text = k.help;
+}
+
+}  // namespace
+
+std::int32_t mode_after_click(std::int32_t mode, std::int32_t clicked) {
+  return clicked == 1 && mode == 1 ? 2 : clicked;
+}
+
+void controls_panel(ControlValues& values, EditorUiState& state, const AnalysisReport& report) {
+  mode_row(values, state);
+  ui::vspace(4.0f);
+
+  const bool advanced = state.view == ui::View::Advanced;
+  static constexpr const KnobColumn* MAIN_KNOBS[] = {&RESPONSE_KNOB, &OUTPUT_KNOB};
+  static constexpr const KnobColumn* ADVANCED_KNOBS[] = {&RESPONSE_KNOB, &LOW_KNOB, &HIGH_KNOB, &GATE_KNOB,
+                                                         &OUTPUT_KNOB};
+  const KnobColumn* const* knobs = advanced ? ADVANCED_KNOBS : MAIN_KNOBS;
+  const int knob_count = advanced ? 5 : 2;
+  const int n = knob_count + 1;  // and TIME OFFSET
+  const float s = ImGui::GetStyle().ItemSpacing.x;
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const float width = (ImGui::GetContentRegionAvail().x - static_cast<float>(n - 1) * s) / static_cast<float>(n);
+  ImGui::BeginGroup();
+  for (int i = 0; i < n; ++i) {
+    const float x = origin.x + static_cast<float>(i) * (width + s);
+    ImGui::SetCursorScreenPos(ImVec2(x, origin.y));
+    ImGui::BeginGroup();
+    {
+      // Each column wraps at its own width; drawing may use half the gap on either side.
+      ui::WidthLimit limit(x + width, x - s * 0.5f, x + width + s * 0.5f);
+      if (i < knob_count)
+        knob_column(*knobs[i], values, state);
+      else
+        time_offset_readout(report);
+    }
+    ImGui::EndGroup();
+  }
+  ImGui::EndGroup();
+}
+
+}  // namespace tessel

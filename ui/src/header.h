@@ -1,0 +1,34 @@
+// The header bar: the product's mark, the MAIN / ADVANCED switch, and the monitoring controls
+// (LISTEN and BYPASS) held against the right edge.
+#pragma once
+
+#include "control_values.h"
+#include "editor_ui_state.h"
+#include "widget_types.h"
+
+namespace tessel {
+
+inline constexpr float LOGO_WIDTH = 4.0f;
+inline constexpr float LOGO_HEIGHT = 26.0f;
+inline constexpr float TITLE_SIZE = 26.0f;
+inline constexpr float MONITOR_TEXT_SIZE = 13.0f;
+inline constexpr float HEADER_SEPARATOR_WIDTH = 6.0f;
+inline constexpr const char* BYPASS_TOOLTIP = "Pass the main layer through unchanged.";
+
+// One LISTEN choice.
+struct ListenChoice {
+  const char* text;
+  std::int32_t listen;
+  const char* help;
+};
+inline constexpr ListenChoice LISTEN_LABELS[] = {
+    {"LAYER", 0, "Output this layer only, aligned. Use this in the mix."},
+    {"SUM", 1, "Output this layer aligned plus the sidechain layer. Mute the other layer's own send while you listen."},
+    {"SUM DRY", 2, "Output this layer unprocessed plus the sidechain layer, to compare with SUM."},
+};
+
+// [main-thread] Draws the header in the available width. `view` is the frame's copy, stored back
+// by the caller; listen and bypass are edited in `values`, the LISTEN help goes to the help text.
+void header_bar(ControlValues& values, ui::View& view, EditorUiState& state);
+
+}  // namespace tessel

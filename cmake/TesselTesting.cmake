@@ -24,15 +24,18 @@ function(tessel_test name)
   endif()
 endfunction()
 
-# tessel_display_test(name target): runs a test program on a virtual display of its own (under
-# Wine for the Windows build, in a Wine prefix of its own: see scripts/wine-run.sh).
+# tessel_display_test(name target [ARG...]): runs a test program on a virtual display of its own
+# (under Wine for the Windows build, in a Wine prefix of its own: see scripts/wine-run.sh). The
+# target itself, not run without a display, is left out of the plain run.
 function(tessel_display_test name target)
   set(run bash "${PROJECT_SOURCE_DIR}/scripts/with-display.sh")
   if(WIN32)
     list(APPEND run "${PROJECT_SOURCE_DIR}/scripts/wine-run.sh")
   endif()
-  set_tests_properties(${target} PROPERTIES DISABLED TRUE)
-  add_test(NAME ${name} COMMAND ${run} $<TARGET_FILE:${target}>)
+  if(TEST ${target})
+    set_tests_properties(${target} PROPERTIES DISABLED TRUE)
+  endif()
+  add_test(NAME ${name} COMMAND ${run} $<TARGET_FILE:${target}> ${ARGN})
   set_tests_properties(${name} PROPERTIES LABELS editor TIMEOUT 300)
   if(WIN32)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "TESSEL_WINE_OWN_PREFIX=${CMAKE_BINARY_DIR}/wine-prefixes/${name}")

@@ -25,7 +25,12 @@ std::string run_offline(const AudioFile& main, const AudioFile& side, const Sett
   auto reports = std::make_shared<ReportQueue>(REPORT_QUEUE_CAPACITY);
   Fit held = sanitise(Fit{}, fs);
   AnalysisWorker worker(
-      fs, held, engine.analysis_channels(), [&held](const Fit& f) { held = f; }, reports);
+      fs, held, engine.analysis_channels(),
+      [&held](const Fit& f) {
+        held = f;
+        return true;
+      },
+      reports);
   MeterState meter;
   meter.interval = static_cast<std::uint64_t>(fs / 30.0f);
   MeterQueue meters(METER_QUEUE_CAPACITY);

@@ -15,8 +15,10 @@
 
 namespace tessel {
 
-// Where the worker keeps each accepted fit for the saved state (the alignment slot).
-using FitStore = std::function<void(const Fit&)>;
+// Where the worker keeps each accepted fit for the saved state (the alignment slot): false when
+// the fit was refused because the alignment has been replaced meanwhile (a state load); such a fit
+// is not sent to the audio path either.
+using FitStore = std::function<bool(const Fit&)>;
 
 inline constexpr std::chrono::milliseconds WORKER_IDLE_SLEEP{5};
 
@@ -32,7 +34,8 @@ class AnalysisWorker {
 
   // [worker] One burst: applies every waiting settings record, then handles blocks while there are
   // any and stop (when given) is clear. Returns the number of blocks handled; 0 means the block
-  // queue was empty.
+  // queue was empty. Waits only while the audio thread is paused inside its pop of the fit queue
+  // (never when one thread drives both sides, as an offline run does).
   std::size_t run_burst(const StopFlag* stop = nullptr);
 
   // [worker] Bursts until stop is set, sleeping 5 ms whenever no block is waiting.
@@ -41,7 +44,12 @@ class AnalysisWorker {
   const SpectralAnalyzer& analyzer() const { return analyzer_; }
 
  private:
-  void handle(const AudioBlock& block);
+  // [worker]
+  void handle(const AudioBlock& block, const StopFlag* stop);
+  // [worker] The saved alignment first, then the audio path, so a refused fit is never heard. The
+  // fit is offered to the fit queue until it is stored (the audio thread may be paused inside its
+  // pop) or stop is set.
+  void publish(const Fit& fit, const StopFlag* stop);
 
   SpectralAnalyzer analyzer_;
   std::shared_ptr<AnalysisChannels> channels_;

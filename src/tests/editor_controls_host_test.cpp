@@ -132,8 +132,11 @@ TEST_F(ControlsHost, DiscreteControlsSendCompleteChanges) {
     double value;  // host value: the index, or 1 for on
   };
   const Case cases[] = {
-      {"LEARN", false, "Mode", 1.0},    {"LEARN", false, "Mode", 2.0},           {"SUM", false, "Listen", 1.0},
-      {"BYPASS", false, "Bypass", 1.0}, {"\xE2\x88\x92", true, "Sections", 2.0},  // 4 sections to 3: index 2
+      {"LEARN", false, "Mode", 1.0},    {"LEARN", false, "Mode", 2.0},
+      {"FOLLOW", false, "Mode", 0.0},   {"HOLD", false, "Mode", 2.0},
+      {"SUM", false, "Listen", 1.0},    {"SUM DRY", false, "Listen", 2.0},
+      {"LAYER", false, "Listen", 0.0},  {"BYPASS", false, "Bypass", 1.0},
+      {"BYPASS", false, "Bypass", 0.0}, {"\xE2\x88\x92", true, "Sections", 2.0},  // 4 sections to 3: index 2
   };
   flush();
   for (const Case& c : cases) {
@@ -153,46 +156,63 @@ TEST_F(ControlsHost, DiscreteControlsSendCompleteChanges) {
   // "+" at four sections and a click on the selected LISTEN choice change nothing.
   EXPECT_EQ(click(layout.rect_of("+").GetCenter()).size(), 3u) << "3 to 4";
   EXPECT_TRUE(click(layout.rect_of("+").GetCenter()).empty()) << "nothing above 4";
-  EXPECT_TRUE(click(layout.rect_of("SUM").GetCenter()).empty());
+  EXPECT_TRUE(click(layout.rect_of("LAYER").GetCenter()).empty()) << "LAYER is selected already";
 }
 
-// A knob drag keeps its gesture open while the button is held and ends it on release.
+// A knob drag keeps its gesture open while the button is held and ends it on release; every knob
+// of both views moves its own parameter by a fifth of its range for 36 of the 180 points.
 TEST_F(ControlsHost, AKnobDragIsOneGestureOpenWhileTheButtonIsHeld) {
   PanelFixture layout;
-  const ImVec2 c = layout.rect_of("##knob", "Response").GetCenter();
-  const int x = static_cast<int>(c.x), y = static_cast<int>(c.y);
+  const struct {
+    const char* knob;
+    bool advanced;
+    const char* text;  // how the parameter's own text afterwards begins
+  } cases[] = {
+      {"Response", false, "2.44 s"},  // 1.5 + 4.7 / 5
+      {"Output", false, "4.8 dB"},    // 0 + 24 / 5
+      {"Low", true, "134 Hz"},        // 60 + 370 / 5
+      {"High", true, "8.20 kHz"},     // 6000 + 11000 / 5
+      {"Gate", true, "-42.0"},        // -50 + 40 / 5, give or take the float sums of the drag
+  };
   flush();
-  window.mouse(child, 1, x, y);
-  h.run(60);
-  window.mouse(child, 0, x, y);
-  h.run(150);
-  // The host flushes whenever the editor asks, as a host answers request_flush.
-  std::vector<Event> held;
-  for (int dy = 6; dy <= 36; dy += 6) {
-    window.mouse(child, 1, x, y - dy);
-    const std::size_t before = held.size();
-    for (const Event& e : collect([&](const std::vector<Event>& e) { return before + e.size() > before; }, 1000))
-      held.push_back(e);
-  }
-  ASSERT_GE(held.size(), 2u) << describe(held);
-  EXPECT_EQ(held.front().kind, "begin");
-  EXPECT_EQ(held.front().param, "Response");
-  for (std::size_t i = 1; i < held.size(); ++i) EXPECT_EQ(held[i].kind, "value") << describe(held);
-  window.mouse(child, 2, x, y - 36);
-  const std::vector<Event> released =
-      collect([](const std::vector<Event>& e) { return !e.empty() && e.back().kind == "end"; });
-  ASSERT_FALSE(released.empty());
-  EXPECT_EQ(released.back().kind, "end") << describe(released);
-  EXPECT_EQ(released.back().param, "Response");
-  // Up 36 of the 180 points that sweep 0.3 … 5 s: 1.5 s becomes 2.44 s.
-  char text[64] = {};
-  for (const auto& [id, n] : names)
-    if (n == "Response") {
-      double v = 0.0;
-      params->get_value(p.get(), id, &v);
-      params->value_to_text(p.get(), id, v, text, sizeof text);
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.knob);
+    if (k.advanced && layout.state.view != ui::View::Advanced) {
+      click(layout.rect_of("ADVANCED").GetCenter());
+      layout.state.view = ui::View::Advanced;
     }
-  EXPECT_STREQ(text, "2.44 s");
+    const ImVec2 c = layout.rect_of("##knob", k.knob).GetCenter();
+    const int x = static_cast<int>(c.x), y = static_cast<int>(c.y);
+    window.mouse(child, 1, x, y);
+    h.run(60);
+    window.mouse(child, 0, x, y);
+    h.run(HOLD_MS);
+    // The host flushes whenever the editor asks, as a host answers request_flush.
+    std::vector<Event> held;
+    for (int dy = 6; dy <= 36; dy += 6) {
+      window.mouse(child, 1, x, y - dy);
+      for (const Event& e : collect([](const std::vector<Event>& e) { return !e.empty(); }, 1000)) held.push_back(e);
+    }
+    ASSERT_GE(held.size(), 2u) << describe(held);
+    EXPECT_EQ(held.front().kind, "begin");
+    for (std::size_t i = 1; i < held.size(); ++i) EXPECT_EQ(held[i].kind, "value") << describe(held);
+    for (const Event& e : held) EXPECT_EQ(e.param, k.knob);
+    window.mouse(child, 2, x, y - 36);
+    const std::vector<Event> released =
+        collect([](const std::vector<Event>& e) { return !e.empty() && e.back().kind == "end"; });
+    ASSERT_FALSE(released.empty());
+    EXPECT_EQ(released.back().kind, "end") << describe(released);
+    EXPECT_EQ(released.back().param, k.knob);
+    char text[64] = {};
+    for (const auto& [id, n] : names)
+      if (n == k.knob) {
+        double v = 0.0;
+        params->get_value(p.get(), id, &v);
+        params->value_to_text(p.get(), id, v, text, sizeof text);
+      }
+    EXPECT_EQ(std::string(text).rfind(k.text, 0), 0u) << text;
+    h.run(400);
+  }
 }
 
 }  // namespace

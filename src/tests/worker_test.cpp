@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <vector>
 
+#include "allocation_gate.h"
 #include "analysis_thread.h"
 #include "analysis_worker.h"
 #include "clap_plugin.h"
 #include "plugin_instance.h"
+#include "plugin_state.h"
+#include "state_document.h"
 #include "test_host.h"
 #include "thread_probe.h"
 
@@ -78,7 +82,7 @@ TEST(Worker, StartAndStopDirectly) {
   auto params = std::make_shared<PluginParams>();
   auto channels = std::make_shared<AnalysisChannels>();
   auto reports = std::make_shared<ReportQueue>(REPORT_QUEUE_CAPACITY);
-  auto worker = start_worker(48000, Fit{}, channels, params, reports);
+  auto worker = start_worker(48000, Fit{}, 0, channels, params, reports);
   ASSERT_TRUE(worker);
   for (int i = 0; i < 30; ++i) send_block(*channels, AudioBlock{});
   EXPECT_TRUE(wait_until_caught_up(*channels, std::chrono::seconds(20)));
@@ -137,4 +141,115 @@ TEST(Worker, ThreadsMeetOnlyInTheQueues) {
   p->deactivate(p);
   EXPECT_GT(snapshots.load(), 0);
   p->destroy(p);
+}
+
+namespace {
+
+// Process calls of 256 silent frames from a thread of its own, counting those that returned.
+class AudioCalls {
+ public:
+  explicit AudioCalls(PluginInstance& inst, int calls)
+      : thread_([this, &inst, calls] {
+          tessel::testing::enter_lane(tessel::testing::Lane::Free);
+          std::vector<float> l(256), r(256);
+          float* main[2] = {l.data(), r.data()};
+          for (int i = 0; i < calls; ++i) {
+            inst.process(AudioBuffers{main, 2, nullptr, 0, 0, 256});
+            done_.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }) {}
+  ~AudioCalls() { thread_.join(); }
+  int done() const { return done_.load(); }
+
+ private:
+  std::atomic<int> done_{0};
+  std::thread thread_;
+};
+
+// Polls until condition holds, for at most 10 s.
+template <typename Condition>
+bool soon(Condition condition) {
+  for (int i = 0; i < 10000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return condition();
+}
+
+}  // namespace
+
+// A re-initialize (as a state load runs it) while the audio thread processes: building the engine
+// and joining the old worker happen outside the plug-in lock, so process calls go on meanwhile.
+// The old worker is held at an allocation gate before its first allocation, so the join cannot end
+// until the test opens that gate; the re-initializing thread is held first at its own gate, inside
+// the engine build.
+TEST(Worker, ProcessGoesOnWhileInitializeBuildsAndJoins) {
+  using tessel::testing::Lane;
+  tessel::testing::enter_lane(Lane::Free);
+  PluginInstance inst;
+  tessel::testing::close_gate(Lane::Unmarked);
+  ASSERT_TRUE(inst.initialize(48000));
+  ASSERT_TRUE(soon([] { return tessel::testing::held_at_gate(Lane::Unmarked) == 1; }));
+
+  tessel::testing::close_gate(Lane::Held);
+  std::atomic<bool> reinitialized{false};
+  std::thread main_thread([&] {
+    tessel::testing::enter_lane(Lane::Held);
+    EXPECT_TRUE(inst.initialize(48000));
+    reinitialized = true;
+  });
+  ASSERT_TRUE(soon([] { return tessel::testing::held_at_gate(Lane::Held) == 1; }));
+  bool during_build = false, during_join = false;
+  {
+    AudioCalls audio(inst, 20);
+    during_build = soon([&] { return audio.done() == 20; });
+    tessel::testing::open_gate(Lane::Held);  // on to the join, which waits for the held worker
+    AudioCalls more(inst, 100);
+    during_join = soon([&] { return more.done() == 100; }) && !reinitialized;
+    tessel::testing::open_gate(Lane::Unmarked);
+  }
+  main_thread.join();
+  tessel::testing::enter_lane(Lane::Unmarked);
+  EXPECT_TRUE(during_build) << "process waited while initialize built the engine";
+  EXPECT_TRUE(during_join) << "process waited while initialize joined the old worker";
+  EXPECT_TRUE(reinitialized);
+  EXPECT_EQ(workers_soon(1), 1);
+}
+
+// A real worker thread in FOLLOW on layers that cancel (a sawtooth bass and the same through a
+// 250 Hz allpass, inverted): the fit it accepts reaches the alignment slot, so a save writes it,
+// and the audio path, which plays it once the change of alignment is done. HOLD then keeps it.
+TEST(Worker, AnAcceptedFitReachesTheSlotAndTheAudioPath) {
+  const float fs = 48000.0f;
+  Fit lag;
+  lag.count = 1;
+  lag.sections[0] = {250.0f, 0.7f};
+  lag.flip = true;
+  AlignmentChain chain;
+  chain.build(lag, fs);
+  const std::size_t frames = static_cast<std::size_t>(3 * fs);
+  std::vector<float> main(frames), side(frames);
+  for (std::size_t i = 0; i < frames; ++i) {
+    main[i] = 0.3f * (2.0f * std::fmod(55.0f * static_cast<float>(i) / fs, 1.0f) - 1.0f);
+    side[i] = chain.process(0, main[i]);
+  }
+  PluginInstance inst;
+  ASSERT_TRUE(inst.initialize(fs));
+  // 32 blocks at a time, letting the worker take them all before the next, so none is skipped.
+  constexpr std::size_t PIECE = 32 * BLOCK_FRAMES;
+  for (std::size_t at = 0; at + PIECE <= frames; at += PIECE) {
+    if (at == 9 * PIECE) (*inst.params())[P_MODE].set_plain(2);  // HOLD after about 1.5 s
+    std::vector<float> l(main.begin() + at, main.begin() + at + PIECE), r = l;
+    float* m[2] = {l.data(), r.data()};
+    const float* s[2] = {side.data() + at, side.data() + at};
+    inst.process(AudioBuffers{m, 2, s, 2, PIECE, PIECE});
+    ASSERT_TRUE(wait_until_caught_up(*inst.engine()->analysis_channels(), std::chrono::seconds(20)));
+  }
+  const Fit saved = inst.params()->alignment.read();
+  EXPECT_TRUE(saved.flip);
+  ASSERT_EQ(saved.count, 1u);
+  EXPECT_NEAR(saved.sections[0].fc, 250.0f, 25.0f);
+  EXPECT_EQ(inst.engine()->current_chain().fit(), saved);
+  EXPECT_EQ(inst.engine()->crossfade(), Crossfade::Idle);
+  const auto document = read_state_document(save_state_document(*inst.params()));
+  ASSERT_TRUE(document && document->fit);
+  EXPECT_EQ(*document->fit, saved);
 }

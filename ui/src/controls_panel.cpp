@@ -28,7 +28,7 @@ void mode_row(ControlValues& values, EditorUiState& state) {
   row.next(11.0f);
   ui::caption("MODE");
   std::int32_t mode = values.mode;
-  for (const ModeSpec& m : MODE_LABELS) {
+  for (const ModeChoice& m : MODE_LABELS) {
     row.next(height);
     const ui::Interaction r = ui::selectable_label(m.text, values.mode == m.mode, MODE_TEXT_SIZE);
     if (r.clicked) mode = mode_after_click(values.mode, m.mode);
@@ -52,7 +52,7 @@ void mode_row(ControlValues& values, EditorUiState& state) {
   if (plus.clicked && values.sections <= 3) ++values.sections;
 }
 
-void knob_column(const KnobSpec& k, ControlValues& values, EditorUiState& state) {
+void knob_column(const KnobColumn& k, ControlValues& values, EditorUiState& state) {
   const ui::Interaction r =
       ui::labeled_knob(k.label, values.*k.field, k.range, k.reset, k.suffix, KNOB_SIZE, ui::ACCENT, true);
   if (r.hovered || r.has_focus) state.help_text = k.help;
@@ -69,9 +69,10 @@ void controls_panel(ControlValues& values, EditorUiState& state, const AnalysisR
   ui::vspace(4.0f);
 
   const bool advanced = state.view == ui::View::Advanced;
-  static constexpr const KnobSpec* MAIN_KNOBS[] = {&RESPONSE_KNOB, &OUTPUT_KNOB};
-  static constexpr const KnobSpec* ADVANCED_KNOBS[] = {&RESPONSE_KNOB, &LOW_KNOB, &HIGH_KNOB, &GATE_KNOB, &OUTPUT_KNOB};
-  const KnobSpec* const* knobs = advanced ? ADVANCED_KNOBS : MAIN_KNOBS;
+  static constexpr const KnobColumn* MAIN_KNOBS[] = {&RESPONSE_KNOB, &OUTPUT_KNOB};
+  static constexpr const KnobColumn* ADVANCED_KNOBS[] = {&RESPONSE_KNOB, &LOW_KNOB, &HIGH_KNOB, &GATE_KNOB,
+                                                         &OUTPUT_KNOB};
+  const KnobColumn* const* knobs = advanced ? ADVANCED_KNOBS : MAIN_KNOBS;
   const int knob_count = advanced ? 5 : 2;
   const int n = knob_count + 1;  // and TIME OFFSET
   const float s = ImGui::GetStyle().ItemSpacing.x;

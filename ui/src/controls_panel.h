@@ -17,7 +17,7 @@ inline constexpr const char* SECTIONS_HELP =
     "Most allpass sections the fit may use. Fewer is gentler; Tessel uses fewer when they are enough.";
 
 // One knob column: what it shows and edits.
-struct KnobSpec {
+struct KnobColumn {
   const char* label;
   const char* suffix;
   ui::Range range;
@@ -26,32 +26,32 @@ struct KnobSpec {
   const char* help;
 };
 
-inline constexpr KnobSpec RESPONSE_KNOB{
+inline constexpr KnobColumn RESPONSE_KNOB{
     "Response",
     " s",
     {0.3f, 5.0f},
     1.5f,
     &ControlValues::response,
     "Averaging time in FOLLOW. Longer is steadier; shorter follows switch-ups faster."};
-inline constexpr KnobSpec LOW_KNOB{
+inline constexpr KnobColumn LOW_KNOB{
     "Low", " Hz", {30.0f, 400.0f}, 60.0f, &ControlValues::low, "Lowest frequency the fit listens to."};
-inline constexpr KnobSpec HIGH_KNOB{
+inline constexpr KnobColumn HIGH_KNOB{
     "High", " Hz", {1000.0f, 12000.0f}, 6000.0f, &ControlValues::high, "Highest frequency the fit listens to."};
-inline constexpr KnobSpec GATE_KNOB{"Gate",
-                                    " dB",
-                                    {-70.0f, -30.0f},
-                                    -50.0f,
-                                    &ControlValues::gate,
-                                    "Moments where either layer is quieter than this are not measured."};
-inline constexpr KnobSpec OUTPUT_KNOB{"Output", " dB", {-12.0f, 12.0f}, 0.0f, &ControlValues::output, "Output trim."};
+inline constexpr KnobColumn GATE_KNOB{"Gate",
+                                      " dB",
+                                      {-70.0f, -30.0f},
+                                      -50.0f,
+                                      &ControlValues::gate,
+                                      "Moments where either layer is quieter than this are not measured."};
+inline constexpr KnobColumn OUTPUT_KNOB{"Output", " dB", {-12.0f, 12.0f}, 0.0f, &ControlValues::output, "Output trim."};
 
 // One MODE label.
-struct ModeSpec {
+struct ModeChoice {
   const char* text;
   std::int32_t mode;
   const char* help;
 };
-inline constexpr ModeSpec MODE_LABELS[] = {
+inline constexpr ModeChoice MODE_LABELS[] = {
     {"FOLLOW", 0, "Keep measuring and refit when a clearly better alignment shows up."},
     {"LEARN", 1, "Measure from now with equal weight, for example over one drop. Switch to HOLD to keep the result."},
     {"HOLD", 2, "Keep the current alignment. The display keeps measuring. The alignment is saved with the project."},

@@ -40,12 +40,12 @@ void header_bar(ControlValues& values, ui::View& view, EditorUiState& state) {
 
   // The monitoring group is laid out from the right edge leftwards: BYPASS always ends there.
   float width = ui::text_size(ui::Family::Proportional, CAPTION_SIZE, "LISTEN").x;
-  for (const ListenSpec& l : LISTEN_LABELS) width += spacing + ui::selectable_size(l.text, MONITOR_TEXT_SIZE).x;
+  for (const ListenChoice& l : LISTEN_LABELS) width += spacing + ui::selectable_size(l.text, MONITOR_TEXT_SIZE).x;
   width += 2.0f * spacing + HEADER_SEPARATOR_WIDTH + ui::selectable_size("BYPASS", MONITOR_TEXT_SIZE).x;
   row.next_at(right - width, CAPTION_SIZE);
   ui::caption("LISTEN");
   std::int32_t listen = values.listen;
-  for (const ListenSpec& l : LISTEN_LABELS) {
+  for (const ListenChoice& l : LISTEN_LABELS) {
     row.next(label_h);
     const ui::Interaction r = ui::selectable_label(l.text, values.listen == l.listen, MONITOR_TEXT_SIZE);
     if (r.clicked) listen = l.listen;

@@ -16,12 +16,12 @@ inline constexpr float HEADER_SEPARATOR_WIDTH = 6.0f;
 inline constexpr const char* BYPASS_TOOLTIP = "Pass the main layer through unchanged.";
 
 // One LISTEN choice.
-struct ListenSpec {
+struct ListenChoice {
   const char* text;
   std::int32_t listen;
   const char* help;
 };
-inline constexpr ListenSpec LISTEN_LABELS[] = {
+inline constexpr ListenChoice LISTEN_LABELS[] = {
     {"LAYER", 0, "Output this layer only, aligned. Use this in the mix."},
     {"SUM", 1, "Output this layer aligned plus the sidechain layer. Mute the other layer's own send while you listen."},
     {"SUM DRY", 2, "Output this layer unprocessed plus the sidechain layer, to compare with SUM."},

@@ -173,7 +173,7 @@ TEST(ModeRow, SectionsStepperStaysWithinOneToFour) {
 TEST(Knobs, DoubleClickRestoresEachResetValue) {
   PanelFixture p;
   p.state.view = ui::View::Advanced;
-  for (const KnobSpec* k : {&RESPONSE_KNOB, &LOW_KNOB, &HIGH_KNOB, &GATE_KNOB, &OUTPUT_KNOB}) {
+  for (const KnobColumn* k : {&RESPONSE_KNOB, &LOW_KNOB, &HIGH_KNOB, &GATE_KNOB, &OUTPUT_KNOB}) {
     p.values.*k->field = k->range.min;
     p.double_click(PanelFixture::centre(p.rect_of("##knob", k->label)));
     EXPECT_EQ(p.values.*k->field, k->reset) << k->label;
@@ -278,6 +278,18 @@ TEST(Header, BypassStaysAtTheRightEdge) {
 TEST(Keyboard, TabReachesTheControlsAndFocusShowsTheirHelp) {
   PanelFixture p;
   p.frame();
+  // The first Tab of a fresh window lands on its first control, MAIN; the next ones follow.
+  ImGuiID main_id = 0, advanced_id = 0;
+  p.gui.key(HeadlessGui::KEY_TAB, true);
+  p.frame([&] {
+    main_id = ImGui::GetID("MAIN");
+    advanced_id = ImGui::GetID("ADVANCED");
+  });
+  p.gui.key(HeadlessGui::KEY_TAB, false);
+  p.frame();
+  EXPECT_EQ(GImGui->NavId, main_id);
+  p.tap(HeadlessGui::KEY_TAB);
+  EXPECT_EQ(GImGui->NavId, advanced_id);
   std::vector<std::string> helps;
   for (int i = 0; i < 12; ++i) {
     p.tap(HeadlessGui::KEY_TAB);

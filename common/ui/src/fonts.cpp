@@ -23,8 +23,9 @@ const ImWchar GLYPH_RANGES[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2010, 0x2027, 
                                 0x2248, 0x2248, 0x2260, 0x2260, 0x2264, 0x2265, 0xFFFD, 0xFFFD, 0};
 
 // Glyphs Roboto Condensed lacks, taken from DejaVu Sans Mono so they draw as themselves rather
-// than as the replacement sign: the Greek letters, arrows and geometric shapes.
-const ImWchar FALLBACK_RANGES[] = {0x0391, 0x03A9, 0x03B1, 0x03C9, 0x2190, 0x21FF, 0x25A0, 0x25FF, 0};
+// than as the replacement sign: the Greek letters and the arrows. Anything else draws Roboto's
+// replacement sign, one per missing character.
+const ImWchar FALLBACK_RANGES[] = {0x0391, 0x03A9, 0x03B1, 0x03C9, 0x2190, 0x21FF, 0};
 // The monospace face's own text: ASCII, Latin-1 and the signs the editor writes.
 const ImWchar MONO_RANGES[] = {0x0020, 0x00FF, 0x2013, 0x2014, 0x2026, 0x2026, 0x2212, 0x2212, 0x221E, 0x221E, 0};
 
@@ -41,10 +42,14 @@ void add_face(ImFontAtlas& atlas, FontBytes bytes, float size_px, const char* na
                              ranges);
 }
 
-// Roboto Condensed at one size with the fallback glyphs merged in.
-void add_roboto(ImFontAtlas& atlas, FontBytes bytes, float size_px, const char* name) {
-  add_face(atlas, bytes, size_px, name);
-  add_face(atlas, mono_font_bytes(), size_px, "fallback", FALLBACK_RANGES, true);
+// Text sizes up to this get the fallback glyphs; the big values above it show only numbers and
+// fixed signs, and their glyphs would double the atlas.
+constexpr float FALLBACK_MAX_SIZE = 18.0f;
+
+// Roboto Condensed at one size, with the fallback glyphs merged in at text sizes.
+void add_roboto(ImFontAtlas& atlas, FontBytes bytes, float size, float ppp, const char* name) {
+  add_face(atlas, bytes, size * ppp, name);
+  if (size <= FALLBACK_MAX_SIZE) add_face(atlas, mono_font_bytes(), size * ppp, "fallback", FALLBACK_RANGES, true);
 }
 
 int family_offset(Family f) { return f == Family::Medium ? BAKED_COUNT : f == Family::Monospace ? 2 * BAKED_COUNT : 0; }
@@ -55,8 +60,8 @@ void install_fonts(ImGuiIO& io, float pixels_per_point) {
   const float ppp = pixels_per_point > 0.0f ? pixels_per_point : 1.0f;
   ImFontAtlas& atlas = *io.Fonts;
   atlas.Clear();
-  for (float s : BAKED_SIZES) add_roboto(atlas, regular_font_bytes(), s * ppp, "regular");
-  for (float s : BAKED_SIZES) add_roboto(atlas, medium_font_bytes(), s * ppp, "medium");
+  for (float s : BAKED_SIZES) add_roboto(atlas, regular_font_bytes(), s, ppp, "regular");
+  for (float s : BAKED_SIZES) add_roboto(atlas, medium_font_bytes(), s, ppp, "medium");
   for (float s : MONO_SIZES) add_face(atlas, mono_font_bytes(), s * ppp, "mono", MONO_RANGES);
   // Layout works in points; glyphs are rasterised at the physical pixel size.
   io.FontGlobalScale = 1.0f / ppp;

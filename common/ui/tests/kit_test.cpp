@@ -79,9 +79,9 @@ TEST(Fonts, FallbackGlyphsAndMonospace) {
   for (float scale : {1.0f, 2.0f}) {
     HeadlessGui gui(ImVec2(1040, 650), scale);
     for (Family f : {Family::Proportional, Family::Medium})
-      for (float size : {11.0f, 14.0f, 44.0f}) {
+      for (float size : {11.0f, 14.0f, 16.0f}) {
         ImFont* font = ui::font(f, size).font;
-        for (char32_t c : {U'\u03BB', U'\u2192', U'\u25B6'}) {
+        for (char32_t c : {U'\u03BB', U'\u03A9', U'\u2192'}) {
           const ImFontGlyph* g = font->FindGlyphNoFallback(static_cast<ImWchar>(c));
           ASSERT_NE(g, nullptr) << int(c);
           EXPECT_GT(g->X1 - g->X0, 0.0f) << "a drawn glyph, not the replacement sign";

@@ -54,6 +54,11 @@ void Editor::close() {
   if (!window_) return;
   params_->editor.set_open(false);
   window_.reset();
+  // A knob held while the host closes the editor would leave the host in touch automation.
+  {
+    std::unique_lock lock(ui_lock_);
+    if (host_) end_open_gestures(ui_, *host_);
+  }
   host_ = nullptr;
 }
 

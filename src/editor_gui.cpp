@@ -43,6 +43,19 @@ void EditorGui::destroy() {
   ImGui::SetCurrentContext(saved == ctx ? nullptr : saved);
 }
 
+void EditorGui::abandon() {
+  if (!context_) return;
+  ImGuiContext* saved = ImGui::GetCurrentContext();
+  ImGuiContext* ctx = context_;
+  context_ = nullptr;
+  ImGui::SetCurrentContext(ctx);
+  // The renderer's small record is left behind rather than freed through GL calls.
+  ImGui::GetIO().BackendRendererUserData = nullptr;
+  ImGui::GetIO().BackendRendererName = nullptr;
+  ImGui::DestroyContext(ctx);
+  ImGui::SetCurrentContext(saved == ctx ? nullptr : saved);
+}
+
 void EditorGui::begin_frame(int width_px, int height_px, double now) {
   ImGuiIO& io = ImGui::GetIO();
   io.DisplaySize = ImVec2(static_cast<float>(width_px) / scale_, static_cast<float>(height_px) / scale_);

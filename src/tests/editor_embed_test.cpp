@@ -38,12 +38,24 @@ constexpr const char* API = CLAP_WINDOW_API_X11;
 
 // ---------------------------------------------------------------- the test's own window
 
+#if defined(_WIN32)
+// Keys the host's window received, as a host's shortcuts would see them.
+std::vector<std::pair<UINT, WPARAM>>& host_keys() {
+  static std::vector<std::pair<UINT, WPARAM>> keys;
+  return keys;
+}
+LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN || msg == WM_CHAR) host_keys().emplace_back(msg, wp);
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+#endif
+
 class HostWindow {
  public:
   HostWindow(int w, int h) {
 #if defined(_WIN32)
     WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpfnWndProc = host_proc;
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = "TesselTestHost";
     RegisterClassA(&wc);
@@ -58,18 +70,99 @@ class HostWindow {
     if (!display_) return;
     window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, static_cast<unsigned>(w),
                                   static_cast<unsigned>(h), 0, 0, 0);
+    // A host's window that reacts to keys (its shortcuts).
+    XSelectInput(display_, window_, KeyPressMask | KeyReleaseMask);
     XMapWindow(display_, window_);
     XSync(display_, False);
 #endif
   }
   ~HostWindow() {
+    destroy();
+#if !defined(_WIN32)
+    if (display_) XCloseDisplay(display_);
+#endif
+  }
+  // The host's window goes away (with the editor's child in it).
+  void destroy() {
 #if defined(_WIN32)
     if (hwnd_) DestroyWindow(hwnd_);
+    hwnd_ = nullptr;
 #else
-    if (display_) {
+    if (display_ && window_) {
       XDestroyWindow(display_, window_);
-      XCloseDisplay(display_);
+      XSync(display_, False);
     }
+    window_ = 0;
+#endif
+  }
+  void show(bool on) {
+#if defined(_WIN32)
+    ShowWindow(hwnd_, on ? SW_SHOWNA : SW_HIDE);
+#else
+    if (on)
+      XMapWindow(display_, window_);
+    else
+      XUnmapWindow(display_, window_);
+    XSync(display_, False);
+#endif
+  }
+  // A key pressed while the pointer is over the editor and the host's window has the keyboard:
+  // on X11 it goes to the deepest window that asks for keys; on Windows to the window with focus.
+  void key(std::uintptr_t child, bool alt_f4 = false) {
+#if defined(_WIN32)
+    const HWND target = GetFocus() ? GetFocus() : reinterpret_cast<HWND>(child);
+    if (alt_f4)
+      PostMessageA(target, WM_SYSKEYDOWN, VK_F4, (1 << 29) | (0x3E << 16) | 1);
+    else
+      PostMessageA(target, WM_KEYDOWN, VK_SPACE, (0x39 << 16) | 1);
+#else
+    (void)alt_f4;
+    XEvent e{};
+    e.xkey.type = KeyPress;
+    e.xkey.window = child;
+    e.xkey.root = DefaultRootWindow(display_);
+    e.xkey.keycode = XKeysymToKeycode(display_, ' ');
+    e.xkey.same_screen = True;
+    XSendEvent(display_, child, True, KeyPressMask, &e);
+    XFlush(display_);
+#endif
+  }
+  // Key presses the host's window received since the last call.
+  int keys_received() {
+#if defined(_WIN32)
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    int n = 0;
+    for (const auto& k : host_keys()) n += k.first != WM_CHAR;
+    host_keys().clear();
+    return n;
+#else
+    XSync(display_, False);
+    int n = 0;
+    XEvent e;
+    // Only the host's window asks this connection for keys (a sent event keeps the window it was
+    // sent to in its fields).
+    while (XCheckTypedEvent(display_, KeyPress, &e)) ++n;
+    return n;
+#endif
+  }
+  // Another window takes the pointer away in the middle of a drag (a task switcher, a dialog).
+  void steal_pointer(std::uintptr_t child) {
+#if defined(_WIN32)
+    (void)child;
+    SetCapture(hwnd_);
+    ReleaseCapture();
+#else
+    XEvent e{};
+    e.xcrossing.type = LeaveNotify;
+    e.xcrossing.window = child;
+    e.xcrossing.mode = NotifyGrab;
+    e.xcrossing.same_screen = True;
+    XSendEvent(display_, child, False, NoEventMask, &e);
+    XFlush(display_);
 #endif
   }
   bool ok() const {
@@ -176,11 +269,12 @@ struct GuiHost {
   int registered_fd = -1;
   int unregistered_timers = 0, unregistered_fds = 0;
   const clap_plugin_t* plugin = nullptr;
+  std::vector<const clap_plugin_t*> others;  // more instances whose timers this host drives
 
   static GuiHost& of(const clap_host_t* h) {
     return *static_cast<GuiHost*>(static_cast<TestHost*>(h->host_data)->user);
   }
-  explicit GuiHost(bool with_timer_and_fd = true) {
+  explicit GuiHost(bool with_timer = true, bool with_fd = true) {
     host.user = this;
     gui.request_resize = [](const clap_host_t* h, uint32_t w, uint32_t hh) {
       of(h).resize_requests.emplace_back(w, hh);
@@ -207,10 +301,8 @@ struct GuiHost {
     };
     host.extensions[CLAP_EXT_GUI] = &gui;
     host.extensions[CLAP_EXT_PARAMS] = &params;
-    if (with_timer_and_fd) {
-      host.extensions[CLAP_EXT_TIMER_SUPPORT] = &timer;
-      host.extensions[CLAP_EXT_POSIX_FD_SUPPORT] = &fd;
-    }
+    if (with_timer) host.extensions[CLAP_EXT_TIMER_SUPPORT] = &timer;
+    if (with_fd) host.extensions[CLAP_EXT_POSIX_FD_SUPPORT] = &fd;
   }
   // Runs the host's side for `ms`: on Linux the timer every 15 ms and the descriptor when it is
   // readable; on Windows the message pump (the editor's own timer draws).
@@ -236,6 +328,11 @@ struct GuiHost {
         if (poll(&p, 1, 0) > 0) f->on_fd(plugin, registered_fd, CLAP_POSIX_FD_READ);
       }
       if (timer_id != CLAP_INVALID_ID) t->on_timer(plugin, timer_id);
+      for (const clap_plugin_t* other : others) {
+        const auto* ot =
+            static_cast<const clap_plugin_timer_support_t*>(other->get_extension(other, CLAP_EXT_TIMER_SUPPORT));
+        ot->on_timer(other, timer_id);
+      }
       sleep_ms(15);
 #endif
     }
@@ -294,11 +391,59 @@ TEST(EditorEmbedding, GuiExtensionAnswers) {
   EXPECT_FALSE(gui->can_resize(p.get()));
   EXPECT_FALSE(gui->show(p.get()));
   EXPECT_FALSE(gui->hide(p.get()));
-#if !defined(_WIN32)
-  GuiHost bare(false);
-  auto q = make(bare);
-  EXPECT_EQ(gui_of(q.get()), nullptr) << "x11 needs the host's timer and fd support";
+}
+
+// A host that decides whether a plug-in has an editor by asking a throwaway instance whose host
+// offers no extensions (Qtractor does), then opens the editor of a real instance.
+TEST(EditorEmbedding, AskedByAHostThatOffersNothingFirst) {
+  ASSERT_NE(library().entry(), nullptr) << library().error();
+  {
+    GuiHost bare(false, false);
+    auto q = make(bare);
+    const auto* gui = gui_of(q.get());
+    ASSERT_NE(gui, nullptr) << "the editor exists whatever the host offers";
+    EXPECT_TRUE(gui->is_api_supported(q.get(), API, false));
+    const char* api = nullptr;
+    bool floating = true;
+    EXPECT_TRUE(gui->get_preferred_api(q.get(), &api, &floating));
+    std::uint32_t w = 0, hh = 0;
+    EXPECT_TRUE(gui->get_size(q.get(), &w, &hh));
+#if defined(_WIN32)
+    EXPECT_TRUE(gui->create(q.get(), API, false)) << "the window drives itself";
+    gui->destroy(q.get());
+#else
+    EXPECT_FALSE(gui->create(q.get(), API, false)) << "no timer: no window can be driven";
+    HostWindow window(1100, 700);
+    ASSERT_TRUE(window.ok());
+    const clap_window_t parent = window.clap();
+    EXPECT_FALSE(gui->set_parent(q.get(), &parent));
+    EXPECT_EQ(window.child(), 0u);
 #endif
+  }
+  // The real instance: on Linux a host with a timer but no fd support still gets a working editor
+  // (the timer's tick reads the window's events).
+  HostWindow window(1300, 800);
+  ASSERT_TRUE(window.ok());
+  GuiHost h(true, false);
+  auto p = make(h);
+  const auto* gui = gui_of(p.get());
+  const clap_window_t parent = window.clap();
+  ASSERT_TRUE(gui->create(p.get(), API, false));
+  ASSERT_TRUE(gui->set_parent(p.get(), &parent));
+  h.run(150);
+  const std::uintptr_t child = window.child();
+  ASSERT_NE(child, 0u);
+  window.mouse(child, 1, 1034, 644);
+  h.run(60);
+  window.mouse(child, 0, 1034, 644);
+  h.run(60);
+  window.mouse(child, 1, 1094, 693);
+  h.run(120);
+  window.mouse(child, 2, 1094, 693);
+  h.run(60);
+  ASSERT_FALSE(h.resize_requests.empty());
+  EXPECT_EQ(h.resize_requests.back(), (std::pair<std::uint32_t, std::uint32_t>{1100, 699}));
+  gui->destroy(p.get());
 }
 
 TEST(EditorEmbedding, OpenDrawResizeCloseReopenAndDestroyWhileOpen) {
@@ -394,6 +539,118 @@ TEST(EditorEmbedding, ARefusedResizeIsDropped) {
   gui->get_size(p.get(), &w, &hh);
   EXPECT_EQ(w, 1040u);
   EXPECT_EQ(hh, 650u);
+  gui->destroy(p.get());
+}
+
+// Two instances with editors open at once; the host destroys one parent window before calling
+// gui destroy, and timer ticks keep arriving: no X error ends the process, the other editor keeps
+// working, and both tear down cleanly.
+TEST(EditorEmbedding, AParentDestroyedFirstCostsOnlyItsFrames) {
+  ASSERT_NE(library().entry(), nullptr) << library().error();
+  HostWindow first(1100, 700), second(1300, 800);
+  ASSERT_TRUE(first.ok() && second.ok());
+  GuiHost h;
+  auto a = make(h);
+  GuiHost h2;
+  auto b = make(h2);
+  const auto* gui = gui_of(a.get());
+  const clap_window_t pa = first.clap(), pb = second.clap();
+  ASSERT_TRUE(gui->create(a.get(), API, false));
+  ASSERT_TRUE(gui->set_parent(a.get(), &pa));
+  ASSERT_TRUE(gui->create(b.get(), API, false));
+  ASSERT_TRUE(gui->set_parent(b.get(), &pb));
+  h.others.push_back(b.get());
+  h.run(100);
+  first.destroy();
+  h.run(200);
+  // The second editor still answers its pointer.
+  const std::uintptr_t child = second.child();
+  ASSERT_NE(child, 0u);
+  second.mouse(child, 1, 1034, 644);
+  h.run(60);
+  second.mouse(child, 0, 1034, 644);
+  h.run(60);
+  second.mouse(child, 1, 1094, 693);
+  h.run(120);
+  second.mouse(child, 2, 1094, 693);
+  h.run(60);
+  ASSERT_FALSE(h2.resize_requests.empty());
+  EXPECT_EQ(h2.resize_requests.back(), (std::pair<std::uint32_t, std::uint32_t>{1100, 699}));
+  gui->destroy(a.get());
+  h.others.clear();
+  a.reset();
+  h2.run(60);
+  gui_of(b.get())->destroy(b.get());
+}
+
+// Keys reach the host: the editor does not take the keyboard when it opens or when empty space is
+// clicked, and a key that reaches it anyway (space for play, Alt+F4) goes on to the host's window.
+TEST(EditorEmbedding, KeysTheEditorDoesNotUseReachTheHost) {
+  ASSERT_NE(library().entry(), nullptr) << library().error();
+  HostWindow window(1300, 800);
+  ASSERT_TRUE(window.ok());
+  GuiHost h;
+  auto p = make(h);
+  const auto* gui = gui_of(p.get());
+  const clap_window_t parent = window.clap();
+  ASSERT_TRUE(gui->create(p.get(), API, false));
+  ASSERT_TRUE(gui->set_parent(p.get(), &parent));
+  h.run(150);
+  const std::uintptr_t child = window.child();
+  ASSERT_NE(child, 0u);
+#if defined(_WIN32)
+  EXPECT_NE(GetFocus(), reinterpret_cast<HWND>(child)) << "opening took the keyboard";
+#endif
+  // A click on the backdrop (no control there).
+  window.mouse(child, 1, 520, 3);
+  window.mouse(child, 0, 520, 3);
+  h.run(60);
+  window.mouse(child, 2, 520, 3);
+  h.run(60);
+#if defined(_WIN32)
+  EXPECT_NE(GetFocus(), reinterpret_cast<HWND>(child)) << "a click on empty space took the keyboard";
+  // Even with the keyboard given to the editor, keys it does not use go to the host.
+  SetFocus(reinterpret_cast<HWND>(child));
+#endif
+  window.keys_received();
+  window.key(child);
+  h.run(60);
+  EXPECT_EQ(window.keys_received(), 1) << "space";
+#if defined(_WIN32)
+  window.key(child, true);
+  h.run(60);
+  EXPECT_EQ(window.keys_received(), 1) << "Alt+F4";
+#endif
+  gui->destroy(p.get());
+}
+
+// A drag whose pointer is taken away ends there: the resize corner stops following the pointer.
+TEST(EditorEmbedding, ADragEndsWhenThePointerIsTakenAway) {
+  ASSERT_NE(library().entry(), nullptr) << library().error();
+  HostWindow window(1300, 800);
+  ASSERT_TRUE(window.ok());
+  GuiHost h;
+  auto p = make(h);
+  const auto* gui = gui_of(p.get());
+  const clap_window_t parent = window.clap();
+  ASSERT_TRUE(gui->create(p.get(), API, false));
+  ASSERT_TRUE(gui->set_parent(p.get(), &parent));
+  h.run(150);
+  const std::uintptr_t child = window.child();
+  ASSERT_NE(child, 0u);
+  window.mouse(child, 1, 1034, 644);
+  h.run(60);
+  window.mouse(child, 0, 1034, 644);
+  h.run(60);
+  window.mouse(child, 1, 1064, 660);
+  h.run(90);
+  ASSERT_FALSE(h.resize_requests.empty()) << "the drag started";
+  window.steal_pointer(child);
+  h.run(120);
+  window.mouse(child, 1, 1194, 693);
+  h.run(120);
+  EXPECT_NE(h.resize_requests.back(), (std::pair<std::uint32_t, std::uint32_t>{1200, 699}))
+      << "the corner kept following the pointer";
   gui->destroy(p.get());
 }
 

@@ -289,7 +289,9 @@ class PuglEditorWindow final : public EditorWindow {
 #if defined(_WIN32)
     return IsWindowVisible(hwnd()) != FALSE;
 #else
-    return puglGetVisible(view_);
+    // A host that hides its own window leaves ours mapped but not viewable, with no event to us.
+    XWindowAttributes a{};
+    return XGetWindowAttributes(display(), xwindow(), &a) && a.map_state == IsViewable;
 #endif
   }
 

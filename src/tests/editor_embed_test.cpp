@@ -16,6 +16,7 @@
 #include "editor.h"
 #include "gl_driver_pin.h"
 #include "palette.h"
+#include "param_table.h"
 #include "test_host.h"
 
 #if defined(_WIN32)
@@ -707,6 +708,37 @@ TEST(EditorWindow, ReopeningKeepsTheViewAndTheReportAndDrawsTheSamePixels) {
   EXPECT_EQ(s.last_report.offset_ms, 2.5f);
   EXPECT_EQ(s.help_text, DEFAULT_HELP) << "the help text starts again each frame";
   editor.close();
+}
+
+// A knob still held when the host closes the editor: its gesture ends with the editor, so the
+// host is not left in touch automation; the hidden window draws nothing.
+TEST(EditorWindow, ClosingEndsOpenGesturesAndAHiddenWindowDrawsNothing) {
+  HostWindow window(1100, 700);
+  ASSERT_TRUE(window.ok());
+  auto params = std::make_shared<PluginParams>();
+  Editor editor(params, nullptr);
+  struct Recorder final : EditorHost {
+    std::vector<std::size_t> ended;
+    void begin(std::size_t) override {}
+    void set(std::size_t, double) override {}
+    void end(std::size_t p) override { ended.push_back(p); }
+    bool request_resize(std::uint32_t, std::uint32_t) override { return true; }
+  } host;
+  ASSERT_TRUE(editor.open(window.native(), host));
+  editor.on_timer();
+  const std::uint64_t drawn = editor.window()->frames_drawn();
+  EXPECT_GT(drawn, 0u);
+  window.show(false);
+  for (int i = 0; i < 5; ++i) {
+    sleep_ms(15);
+    editor.on_timer();
+  }
+  EXPECT_EQ(editor.window()->frames_drawn(), drawn) << "frames while hidden";
+  editor.edit_ui_state([](EditorUiState& s) { s.gesture_open[G_LOW] = s.gesture_open[G_OUTPUT] = true; });
+  editor.close();
+  EXPECT_EQ(host.ended, (std::vector<std::size_t>{P_LOW, P_OUTPUT}));
+  const EditorUiState s = editor.ui_state();
+  EXPECT_FALSE(s.gesture_open[G_LOW] || s.gesture_open[G_OUTPUT]);
 }
 
 TEST(EditorWindow, OpeningFailsCleanlyWithoutAWindow) {

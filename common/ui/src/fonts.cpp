@@ -3,15 +3,14 @@
 #include <cmath>
 #include <cstdio>
 
+#include "baked_fonts.h"
 #include "font_data.h"
 
 namespace tessel::ui {
 
 namespace {
 
-// Sizes the editor's texts use; any other size is drawn from the next larger one, scaled down.
-constexpr float BAKED_SIZES[] = {9, 10, 11, 12, 13, 14, 16, 18, 22, 26, 44};
-constexpr int BAKED_COUNT = static_cast<int>(sizeof BAKED_SIZES / sizeof BAKED_SIZES[0]);
+constexpr int BAKED_COUNT = static_cast<int>(sizeof BAKED_FONTS / sizeof BAKED_FONTS[0]);
 
 // Latin-1, the punctuation and signs the editor writes (− ∞ — – … ° ≈ ≤ ≥), and U+FFFD: a
 // codepoint outside these ranges draws Roboto's replacement sign, never an empty box.
@@ -30,7 +29,20 @@ void add_face(ImFontAtlas& atlas, FontBytes bytes, float size_px, const char* na
                              GLYPH_RANGES);
 }
 
-int family_offset(Family f) { return f == Family::Medium ? BAKED_COUNT : 0; }
+FontBytes bytes_of(Family f) { return f == Family::Medium ? medium_font_bytes() : regular_font_bytes(); }
+const char* name_of(Family f) { return f == Family::Medium ? "medium" : "regular"; }
+
+// The atlas index of the baked font for (family, size): the smallest size of the family that is
+// at least `size`, else the family's largest; -1 when the family has none.
+int baked_index(Family family, float size) {
+  int best = -1, largest = -1;
+  for (int i = 0; i < BAKED_COUNT; ++i) {
+    if (BAKED_FONTS[i].family != family) continue;
+    if (largest < 0 || BAKED_FONTS[i].size > BAKED_FONTS[largest].size) largest = i;
+    if (BAKED_FONTS[i].size >= size && (best < 0 || BAKED_FONTS[i].size < BAKED_FONTS[best].size)) best = i;
+  }
+  return best >= 0 ? best : largest;
+}
 
 }  // namespace
 
@@ -38,8 +50,7 @@ void install_fonts(ImGuiIO& io, float pixels_per_point) {
   const float ppp = pixels_per_point > 0.0f ? pixels_per_point : 1.0f;
   ImFontAtlas& atlas = *io.Fonts;
   atlas.Clear();
-  for (float s : BAKED_SIZES) add_face(atlas, regular_font_bytes(), s * ppp, "regular");
-  for (float s : BAKED_SIZES) add_face(atlas, medium_font_bytes(), s * ppp, "medium");
+  for (const BakedFont& f : BAKED_FONTS) add_face(atlas, bytes_of(f.family), f.size * ppp, name_of(f.family));
   // The toolkit's own face stays the monospace font.
   ImFontConfig mono;
   mono.SizePixels = std::round(13.0f * ppp);
@@ -53,10 +64,11 @@ FontChoice font(Family family, float size) {
   ImGuiContext* ctx = ImGui::GetCurrentContext();
   if (!ctx) return {};
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-  if (atlas.Fonts.Size < 2 * BAKED_COUNT) return {};
-  int i = 0;
-  while (i < BAKED_COUNT - 1 && BAKED_SIZES[i] < size) ++i;
-  return {atlas.Fonts[family_offset(family) + i], size / BAKED_SIZES[i]};
+  if (atlas.Fonts.Size < BAKED_COUNT) return {};
+  int i = baked_index(family, size);
+  if (i < 0) i = baked_index(Family::Proportional, size);
+  if (i < 0) return {};
+  return {atlas.Fonts[i], size / BAKED_FONTS[i].size};
 }
 
 FontScope::FontScope(Family family, float size) {

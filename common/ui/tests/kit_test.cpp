@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "baked_fonts.h"
 #include "caption.h"
 #include "fonts.h"
 #include "headless_gui.h"
@@ -71,6 +72,24 @@ TEST(Fonts, EmbeddedFacesCoverTheEditorsSignsAndNeverDrawABox) {
   const FontChoice c = font(Family::Proportional, 15.0f);
   EXPECT_EQ(c.font, font(Family::Proportional, 16.0f).font);
   EXPECT_FLOAT_EQ(c.scale, 15.0f / 16.0f);
+}
+
+// Every opening bakes the atlas on the host's GUI thread: only the table's faces and sizes (and
+// the toolkit's monospace face) are rasterised, at the window's pixel size.
+TEST(Fonts, TheAtlasHoldsOnlyTheBakedTable) {
+  for (float ppp : {1.0f, 2.0f}) {
+    HeadlessGui gui;
+    install_look(ppp);
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    atlas.GetTexDataAsRGBA32(&pixels, &w, &h);
+    const int n = static_cast<int>(std::size(BAKED_FONTS));
+    ASSERT_EQ(atlas.Fonts.Size, n + 1) << ppp;
+    for (int i = 0; i < n; ++i) EXPECT_FLOAT_EQ(atlas.Fonts[i]->ConfigData->SizePixels, BAKED_FONTS[i].size * ppp);
+    std::printf("atlas at %.0fx: %d x %d\n", static_cast<double>(ppp), atlas.TexWidth, atlas.TexHeight);
+    EXPECT_LE(static_cast<long>(atlas.TexWidth) * atlas.TexHeight, 1024L * 512 * static_cast<long>(ppp * ppp)) << ppp;
+  }
 }
 
 TEST(Fonts, TextSizeFollowsTheRequestedSize) {

@@ -22,7 +22,8 @@ bool EditorGui::create(float scale) {
   io.ConfigDragClickToInputText = true;  // a click on a value box starts typing
   ui::install_look(scale_);
   // The window asked for a 3.2 core context; a driver that gives less is refused here.
-  const bool ok = ImGui_ImplOpenGL3_Init("#version 150") && gl_version_at_least(3, 2) && gl_core_profile();
+  const bool ok =
+      gl_load_functions() && ImGui_ImplOpenGL3_Init("#version 150") && gl_version_at_least(3, 2) && gl_core_profile();
   if (!ok) {
     if (io.BackendRendererUserData) ImGui_ImplOpenGL3_Shutdown();
     ImGui::DestroyContext(context_);

@@ -23,7 +23,21 @@
 #include <windows.h>
 #else
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <poll.h>
+
+#include <atomic>
+#include <cstring>
+
+// Loads of the GL library by anything in this program: the test program exports its own dlopen,
+// which every module's dlopen binds to, and counts them on the way to the real one.
+std::atomic<int> gl_library_loads{0};
+extern "C" __attribute__((visibility("default"))) void* dlopen(const char* file, int mode) {
+  using Real = void* (*)(const char*, int);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "dlopen"));
+  if (file && std::strstr(file, "libGL.so")) ++gl_library_loads;
+  return real(file, mode);
+}
 #endif
 
 using namespace tessel;
@@ -740,6 +754,25 @@ TEST(EditorWindow, ClosingEndsOpenGesturesAndAHiddenWindowDrawsNothing) {
   const EditorUiState s = editor.ui_state();
   EXPECT_FALSE(s.gesture_open[G_LOW] || s.gesture_open[G_OUTPUT]);
 }
+
+#if !defined(_WIN32)
+// Reopened many times, the editor loads the GL library and its function table (with the exit
+// handler that unloads it) at most once per load of the plug-in, not at every opening.
+TEST(EditorWindow, ReopeningLoadsTheGlLibraryAtMostOnce) {
+  HostWindow window(1100, 700);
+  ASSERT_TRUE(window.ok());
+  auto params = std::make_shared<PluginParams>();
+  Editor editor(params, nullptr);
+  QuietHost host;
+  const int before = gl_library_loads.load();
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_TRUE(editor.open(window.native(), host));
+    editor.on_timer();
+    editor.close();
+  }
+  EXPECT_LE(gl_library_loads.load() - before, 1);
+}
+#endif
 
 TEST(EditorWindow, OpeningFailsCleanlyWithoutAWindow) {
   auto params = std::make_shared<PluginParams>();

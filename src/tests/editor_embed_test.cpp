@@ -319,6 +319,15 @@ struct GuiHost {
     if (with_timer) host.extensions[CLAP_EXT_TIMER_SUPPORT] = &timer;
     if (with_fd) host.extensions[CLAP_EXT_POSIX_FD_SUPPORT] = &fd;
   }
+  // Runs until no resize request has come for a while (at most a few seconds).
+  void settle() {
+    std::size_t seen = resize_requests.size();
+    for (int quiet = 0, i = 0; quiet < 6 && i < 300; ++i) {
+      run(15);
+      quiet = resize_requests.size() == seen ? quiet + 1 : 0;
+      seen = resize_requests.size();
+    }
+  }
   // Runs the host's side for `ms`: on Linux the timer every 15 ms and the descriptor when it is
   // readable; on Windows the message pump (the editor's own timer draws).
   void run(int ms) {
@@ -353,6 +362,23 @@ struct GuiHost {
     }
   }
 };
+
+using Size = std::pair<std::uint32_t, std::uint32_t>;
+
+// Drags the resize corner to (x, y) in the child window and lets go. Waits on what the host sees
+// rather than on fixed times, so a slow machine only makes it slower: until the host was asked
+// for the size the pointer makes, then until no further request comes.
+void drag_corner(GuiHost& h, HostWindow& w, std::uintptr_t child, int x, int y) {
+  const Size want{static_cast<std::uint32_t>(std::max(x + 6, 960)), static_cast<std::uint32_t>(std::max(y + 6, 610))};
+  w.mouse(child, 1, 1034, 644);
+  h.run(45);
+  w.mouse(child, 0, 1034, 644);
+  h.run(45);
+  w.mouse(child, 1, x, y);
+  for (int i = 0; i < 200 && (h.resize_requests.empty() || h.resize_requests.back() != want); ++i) h.run(15);
+  w.mouse(child, 2, x, y);
+  h.settle();
+}
 
 PluginLibrary& library() {
   static PluginLibrary lib(TESSEL_CLAP_PATH);
@@ -448,16 +474,9 @@ TEST(EditorEmbedding, AskedByAHostThatOffersNothingFirst) {
   h.run(150);
   const std::uintptr_t child = window.child();
   ASSERT_NE(child, 0u);
-  window.mouse(child, 1, 1034, 644);
-  h.run(60);
-  window.mouse(child, 0, 1034, 644);
-  h.run(60);
-  window.mouse(child, 1, 1094, 693);
-  h.run(120);
-  window.mouse(child, 2, 1094, 693);
-  h.run(60);
+  drag_corner(h, window, child, 1094, 693);
   ASSERT_FALSE(h.resize_requests.empty());
-  EXPECT_EQ(h.resize_requests.back(), (std::pair<std::uint32_t, std::uint32_t>{1100, 699}));
+  EXPECT_EQ(h.resize_requests.back(), (Size{1100, 699}));
   gui->destroy(p.get());
 }
 
@@ -489,16 +508,9 @@ TEST(EditorEmbedding, OpenDrawResizeCloseReopenAndDestroyWhileOpen) {
   EXPECT_EQ(ch, 650);
 
   // Drag the corner to (1194, 693): asks for 1200 × 699.
-  window.mouse(child, 1, 1034, 644);
-  h.run(60);
-  window.mouse(child, 0, 1034, 644);
-  h.run(60);
-  window.mouse(child, 1, 1194, 693);
-  h.run(120);
-  window.mouse(child, 2, 1194, 693);
-  h.run(60);
+  drag_corner(h, window, child, 1194, 693);
   ASSERT_FALSE(h.resize_requests.empty());
-  EXPECT_EQ(h.resize_requests.back(), (std::pair<std::uint32_t, std::uint32_t>{1200, 699}));
+  EXPECT_EQ(h.resize_requests.back(), (Size{1200, 699}));
   std::uint32_t w = 0, hh = 0;
   gui->get_size(p.get(), &w, &hh);
   EXPECT_EQ(w, 1200u);
@@ -541,14 +553,7 @@ TEST(EditorEmbedding, ARefusedResizeIsDropped) {
   h.run(200);
   const std::uintptr_t child = window.child();
   ASSERT_NE(child, 0u);
-  window.mouse(child, 1, 1034, 644);
-  h.run(60);
-  window.mouse(child, 0, 1034, 644);
-  h.run(60);
-  window.mouse(child, 1, 1000, 700);
-  h.run(120);
-  window.mouse(child, 2, 1000, 700);
-  h.run(60);
+  drag_corner(h, window, child, 1000, 700);
   ASSERT_FALSE(h.resize_requests.empty());
   std::uint32_t w = 0, hh = 0;
   gui->get_size(p.get(), &w, &hh);
@@ -564,9 +569,8 @@ TEST(EditorEmbedding, AParentDestroyedFirstCostsOnlyItsFrames) {
   ASSERT_NE(library().entry(), nullptr) << library().error();
   HostWindow first(1100, 700), second(1300, 800);
   ASSERT_TRUE(first.ok() && second.ok());
-  GuiHost h;
+  GuiHost h, h2;
   auto a = make(h);
-  GuiHost h2;
   auto b = make(h2);
   const auto* gui = gui_of(a.get());
   const clap_window_t pa = first.clap(), pb = second.clap();
@@ -574,25 +578,18 @@ TEST(EditorEmbedding, AParentDestroyedFirstCostsOnlyItsFrames) {
   ASSERT_TRUE(gui->set_parent(a.get(), &pa));
   ASSERT_TRUE(gui->create(b.get(), API, false));
   ASSERT_TRUE(gui->set_parent(b.get(), &pb));
-  h.others.push_back(b.get());
-  h.run(100);
+  h2.others.push_back(a.get());  // one GUI thread drives both editors
+  h2.run(100);
   first.destroy();
-  h.run(200);
+  h2.run(200);
   // The second editor still answers its pointer.
   const std::uintptr_t child = second.child();
   ASSERT_NE(child, 0u);
-  second.mouse(child, 1, 1034, 644);
-  h.run(60);
-  second.mouse(child, 0, 1034, 644);
-  h.run(60);
-  second.mouse(child, 1, 1094, 693);
-  h.run(120);
-  second.mouse(child, 2, 1094, 693);
-  h.run(60);
+  drag_corner(h2, second, child, 1094, 693);
   ASSERT_FALSE(h2.resize_requests.empty());
-  EXPECT_EQ(h2.resize_requests.back(), (std::pair<std::uint32_t, std::uint32_t>{1100, 699}));
+  EXPECT_EQ(h2.resize_requests.back(), (Size{1100, 699}));
   gui->destroy(a.get());
-  h.others.clear();
+  h2.others.clear();
   a.reset();
   h2.run(60);
   gui_of(b.get())->destroy(b.get());
@@ -654,18 +651,17 @@ TEST(EditorEmbedding, ADragEndsWhenThePointerIsTakenAway) {
   const std::uintptr_t child = window.child();
   ASSERT_NE(child, 0u);
   window.mouse(child, 1, 1034, 644);
-  h.run(60);
+  h.run(45);
   window.mouse(child, 0, 1034, 644);
-  h.run(60);
+  h.run(45);
   window.mouse(child, 1, 1064, 660);
-  h.run(90);
+  for (int i = 0; i < 200 && (h.resize_requests.empty() || h.resize_requests.back() != Size{1070, 666}); ++i) h.run(15);
   ASSERT_FALSE(h.resize_requests.empty()) << "the drag started";
   window.steal_pointer(child);
-  h.run(120);
+  h.settle();
   window.mouse(child, 1, 1194, 693);
   h.run(120);
-  EXPECT_NE(h.resize_requests.back(), (std::pair<std::uint32_t, std::uint32_t>{1200, 699}))
-      << "the corner kept following the pointer";
+  EXPECT_NE(h.resize_requests.back(), (Size{1200, 699})) << "the corner kept following the pointer";
   gui->destroy(p.get());
 }
 

@@ -1,6 +1,16 @@
 #include "editor_keys.h"
 
+#include <imgui_internal.h>
+
 namespace tessel {
+
+KeyMode key_mode_after_frame() {
+  const ImGuiContext* g = ImGui::GetCurrentContext();
+  if (!g) return KeyMode::Off;
+  if (g->WantTextInputNextFrame == 1 || g->IO.WantTextInput) return KeyMode::Text;
+  if (g->WantCaptureKeyboardNextFrame == 1) return KeyMode::Knob;
+  return KeyMode::Off;
+}
 
 bool editor_uses_key(KeyKind kind, char32_t c, KeyMods mods, KeyMode mode) {
   // Alt and Super combinations are the host's and the system's (Alt+F4, menus); function keys

@@ -18,6 +18,11 @@ struct KeyMods {
   bool super = false;
 };
 
+// [main-thread] What the frame just drawn on the current ImGui context leaves the editor taking
+// keys for: a text field being typed in, or a control that asked ImGui for the keyboard (the
+// kit's knobs do while they hold the keyboard focus). Read after the frame's content.
+KeyMode key_mode_after_frame();
+
 // [any-thread] True when the editor keeps the key in `mode`; `character` is the unshifted
 // character of a Character key (lower case), else 0.
 bool editor_uses_key(KeyKind kind, char32_t character, KeyMods mods, KeyMode mode);

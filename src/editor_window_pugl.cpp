@@ -112,15 +112,6 @@ void set_mods(ImGuiIO& io, PuglMods m) {
   io.KeySuper = (m & PUGL_MOD_SUPER) != 0;
 }
 
-// What the last frame left the editor taking keys for: a text field being typed in, or a knob
-// that holds the keyboard (the kit's knobs ask ImGui for the keyboard while they have it).
-KeyMode key_mode_after_frame() {
-  const ImGuiContext& g = *ImGui::GetCurrentContext();
-  if (g.WantTextInputNextFrame == 1 || g.IO.WantTextInput) return KeyMode::Text;
-  if (g.WantCaptureKeyboardNextFrame == 1) return KeyMode::Knob;
-  return KeyMode::Off;
-}
-
 class PuglEditorWindow final : public EditorWindow {
  public:
   PuglEditorWindow(EditorSize size_px, float scale, Client& client)

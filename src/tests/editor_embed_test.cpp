@@ -22,6 +22,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <poll.h>
@@ -749,6 +750,99 @@ TEST(EditorWindow, ClosingEndsOpenGesturesAndAHiddenWindowDrawsNothing) {
   EXPECT_EQ(host.ended, (std::vector<std::size_t>{P_LOW, P_OUTPUT}));
   const EditorUiState s = editor.ui_state();
   EXPECT_FALSE(s.gesture_open[G_LOW] || s.gesture_open[G_OUTPUT]);
+}
+
+// A GL context of the host's own, current on the host's GUI thread.
+class HostGl {
+ public:
+  HostGl() {
+#if defined(_WIN32)
+    hwnd_ =
+        CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    dc_ = GetDC(hwnd_);
+    PIXELFORMATDESCRIPTOR pfd{};
+    pfd.nSize = sizeof pfd;
+    pfd.nVersion = 1;
+    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    pfd.iPixelType = PFD_TYPE_RGBA;
+    pfd.cColorBits = 24;
+    SetPixelFormat(dc_, ChoosePixelFormat(dc_, &pfd), &pfd);
+    context_ = wglCreateContext(dc_);
+    wglMakeCurrent(dc_, context_);
+#else
+    display_ = XOpenDisplay(nullptr);
+    if (!display_) return;
+    const int attrs[] = {GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, None};
+    int n = 0;
+    GLXFBConfig* configs = glXChooseFBConfig(display_, DefaultScreen(display_), attrs, &n);
+    if (!configs || n < 1) return;
+    XVisualInfo* vi = glXGetVisualFromFBConfig(display_, configs[0]);
+    XSetWindowAttributes a{};
+    a.colormap = XCreateColormap(display_, DefaultRootWindow(display_), vi->visual, AllocNone);
+    window_ = XCreateWindow(display_, DefaultRootWindow(display_), 0, 0, 8, 8, 0, vi->depth, InputOutput, vi->visual,
+                            CWColormap, &a);
+    context_ = glXCreateNewContext(display_, configs[0], GLX_RGBA_TYPE, nullptr, True);
+    XFree(vi);
+    XFree(configs);
+    glXMakeCurrent(display_, window_, context_);
+#endif
+  }
+  ~HostGl() {
+#if defined(_WIN32)
+    wglMakeCurrent(nullptr, nullptr);
+    if (context_) wglDeleteContext(context_);
+    ReleaseDC(hwnd_, dc_);
+    DestroyWindow(hwnd_);
+#else
+    if (!display_) return;
+    glXMakeCurrent(display_, None, nullptr);
+    if (context_) glXDestroyContext(display_, context_);
+    if (window_) XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+#endif
+  }
+  bool ok() const { return context_ != nullptr; }
+  bool current() const {
+#if defined(_WIN32)
+    return wglGetCurrentContext() == context_ && wglGetCurrentDC() == dc_;
+#else
+    return glXGetCurrentContext() == context_ && glXGetCurrentDrawable() == window_;
+#endif
+  }
+
+ private:
+#if defined(_WIN32)
+  HWND hwnd_ = nullptr;
+  HDC dc_ = nullptr;
+  HGLRC context_ = nullptr;
+#else
+  Display* display_ = nullptr;
+  Window window_ = 0;
+  GLXContext context_ = nullptr;
+#endif
+};
+
+// The host draws with GL on the same thread: the editor's opening, frames, painting and closing
+// each leave the host's context current as they found it.
+TEST(EditorWindow, TheHostsGlContextStaysCurrent) {
+  HostWindow window(1100, 700);
+  ASSERT_TRUE(window.ok());
+  HostGl gl;
+  ASSERT_TRUE(gl.ok());
+  ASSERT_TRUE(gl.current());
+  auto params = std::make_shared<PluginParams>();
+  Editor editor(params, nullptr);
+  QuietHost host;
+  ASSERT_TRUE(editor.open(window.native(), host));
+  EXPECT_TRUE(gl.current()) << "after opening";
+  editor.on_timer();
+  EXPECT_TRUE(gl.current()) << "after a frame";
+  editor.on_fd();
+  window.keys_received();  // on Windows: pumps the window's messages (painting)
+  EXPECT_TRUE(gl.current()) << "after the window's events";
+  EXPECT_GT(editor.window()->frames_drawn(), 0u);
+  editor.close();
+  EXPECT_TRUE(gl.current()) << "after closing";
 }
 
 #if !defined(_WIN32)

@@ -23,6 +23,7 @@
 #include <windows.h>
 #else
 #include <GL/glx.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <poll.h>
@@ -122,6 +123,18 @@ class HostWindow {
     XSync(display_, False);
 #endif
   }
+#if !defined(_WIN32)
+  // The screen's resources as a desktop sets them (Xft.dpi); empty removes them.
+  void set_resources(const std::string& text) {
+    const Atom prop = XInternAtom(display_, "RESOURCE_MANAGER", False);
+    if (text.empty())
+      XDeleteProperty(display_, DefaultRootWindow(display_), prop);
+    else
+      XChangeProperty(display_, DefaultRootWindow(display_), prop, XA_STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    XSync(display_, False);
+  }
+#endif
   // A key pressed while the pointer is over the editor and the host's window has the keyboard:
   // on X11 it goes to the deepest window that asks for keys; on Windows to the window with focus.
   void key(std::uintptr_t child, bool alt_f4 = false) {
@@ -861,6 +874,30 @@ TEST(EditorWindow, ReopeningLoadsTheGlLibraryAtMostOnce) {
     editor.close();
   }
   EXPECT_LE(gl_library_loads.load() - before, 1);
+}
+#endif
+
+#if !defined(_WIN32)
+// A host that never sets a scale on a 150 % desktop: the editor takes the screen's DPI, asks for
+// its size at that scale and opens at it; a host's own scale wins.
+TEST(EditorWindow, WithoutAHostScaleTheScreensDpiSetsTheSize) {
+  HostWindow window(1600, 1000);
+  ASSERT_TRUE(window.ok());
+  window.set_resources("Xft.dpi:\t144\n");
+  auto params = std::make_shared<PluginParams>();
+  Editor editor(params, nullptr);
+  EXPECT_EQ(editor.scaled_size(), (EditorSize{1560, 975}));
+  QuietHost host;
+  ASSERT_TRUE(editor.open(window.native(), host));
+  int w = 0, h = 0;
+  window.child_size(window.child(), w, h);
+  EXPECT_EQ(w, 1560);
+  EXPECT_EQ(h, 975);
+  editor.close();
+  Editor told(params, nullptr);
+  EXPECT_TRUE(told.set_scale(1.0));
+  EXPECT_EQ(told.scaled_size(), (EditorSize{1040, 650}));
+  window.set_resources("");
 }
 #endif
 

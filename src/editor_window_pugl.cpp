@@ -276,6 +276,16 @@ class PuglEditorWindow final : public EditorWindow {
     gl_.release();
   }
 
+  // [main-thread] Our window was destroyed with the host's (inside a trap on X11).
+  bool window_gone() const {
+#if defined(_WIN32)
+    return !IsWindow(hwnd());
+#else
+    XWindowAttributes a{};
+    return !XGetWindowAttributes(display(), xwindow(), &a);
+#endif
+  }
+
   bool visible() const {
 #if defined(_WIN32)
     return IsWindowVisible(hwnd()) != FALSE;
@@ -290,6 +300,7 @@ class PuglEditorWindow final : public EditorWindow {
   // when the window is already gone, never in whatever context happens to be current.
   void drop_gui() {
     if (!gui_.ready()) return;
+    if (!lost_ && window_gone()) lost_ = true;
     if (!lost_ && gl_.make_current()) {
       gui_.destroy();
       gl_.release();

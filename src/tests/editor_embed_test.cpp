@@ -21,6 +21,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+// windows.h first: the GL header needs its declarations.
+#include <GL/gl.h>
 #else
 #include <GL/glx.h>
 #include <X11/Xatom.h>
@@ -815,6 +817,18 @@ class HostGl {
 #endif
   }
   bool ok() const { return context_ != nullptr; }
+  // Textures of the host's own, named from 1 as a fresh context names them.
+  void make_textures() {
+    glGenTextures(TEXTURES, textures_);
+    for (GLuint t : textures_) glBindTexture(GL_TEXTURE_2D, t);
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+  int textures_alive() const {
+    int n = 0;
+    for (GLuint t : textures_) n += glIsTexture(t) ? 1 : 0;
+    return n;
+  }
+  static constexpr int TEXTURES = 8;
   bool current() const {
 #if defined(_WIN32)
     return wglGetCurrentContext() == context_ && wglGetCurrentDC() == dc_;
@@ -824,6 +838,7 @@ class HostGl {
   }
 
  private:
+  GLuint textures_[TEXTURES] = {};
 #if defined(_WIN32)
   HWND hwnd_ = nullptr;
   HDC dc_ = nullptr;
@@ -834,6 +849,28 @@ class HostGl {
   GLXContext context_ = nullptr;
 #endif
 };
+
+// The host destroys its window before closing the editor, with its own GL context current: the
+// editor's GL objects are deleted in the editor's context (on a stand-in drawable), never in the
+// host's, whose objects carry the same names.
+TEST(EditorWindow, AParentDestroyedFirstLeavesTheHostsGlObjectsAlone) {
+  HostWindow window(1100, 700);
+  ASSERT_TRUE(window.ok());
+  HostGl gl;
+  ASSERT_TRUE(gl.ok());
+  gl.make_textures();
+  ASSERT_EQ(gl.textures_alive(), HostGl::TEXTURES);
+  auto params = std::make_shared<PluginParams>();
+  Editor editor(params, nullptr);
+  QuietHost host;
+  ASSERT_TRUE(editor.open(window.native(), host));
+  editor.on_timer();
+  window.destroy();
+  editor.on_timer();
+  editor.close();
+  EXPECT_TRUE(gl.current());
+  EXPECT_EQ(gl.textures_alive(), HostGl::TEXTURES);
+}
 
 // The host draws with GL on the same thread: the editor's opening, frames, painting and closing
 // each leave the host's context current as they found it.

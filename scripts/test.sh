@@ -17,9 +17,14 @@ step format_check
 
 passed=0
 failed=0
+timings=()
 for preset in linux linux-asan linux-tsan windows; do
+  started=$SECONDS
+  targets=()
+  # ThreadSanitizer runs the concurrency tests only, so it builds only their programs.
+  [ "$preset" = linux-tsan ] && targets=(--target concurrency_tests)
   step cmake --preset "$preset" -Wno-dev >/dev/null || continue
-  step cmake --build --preset "$preset" -j"$jobs" || continue
+  step cmake --build --preset "$preset" -j"$jobs" "${targets[@]}" || continue
   log=$(mktemp)
   step ctest --preset "$preset" -j"$jobs" > >(tee "$log")
   wait $! 2>/dev/null
@@ -29,12 +34,17 @@ for preset in linux linux-asan linux-tsan windows; do
     failed=$((failed + f))
   fi
   rm -f "$log"
+  timings+=("$preset $((SECONDS - started)) s")
 done
 # The saved-state loader under libFuzzer for a fixed short budget.
+started=$SECONDS
 step bash fuzz/run.sh 60
+timings+=("fuzz $((SECONDS - started)) s")
 
-command -v wineserver >/dev/null && wineserver -k 2>/dev/null
+# The Wine server of the shared test prefix lingers a few seconds after its last program.
+command -v wineserver >/dev/null && WINEPREFIX="${TMPDIR:-/tmp}/tessel-wine-$(id -u)" wineserver -k 2>/dev/null
 
+echo "time per step: $(IFS=,; echo "${timings[*]}" | sed 's/,/, /g'); whole run $SECONDS s"
 if [ $status -eq 0 ]; then echo "all test suites passed"; else echo "some test suites FAILED"; fi
 echo "tests: $passed passed, $failed failed"
 exit $status

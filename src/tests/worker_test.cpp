@@ -22,9 +22,10 @@ namespace {
 
 int workers() { return count_threads_named(WORKER_THREAD_NAME); }
 
-// Waits a little for the new thread to have named itself.
+// Waits for a new thread to have named itself, or an old one to be gone: moments on an idle
+// machine, much longer under Wine on a loaded one, so the wait is generous and ends early.
 int workers_soon(int expected) {
-  for (int i = 0; i < 200 && workers() != expected; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 5000 && workers() != expected; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return workers();
 }
 
@@ -67,8 +68,10 @@ TEST(Worker, DeactivateWhileIdleReturnsPromptly) {
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
   std::sort(ms.begin(), ms.end());
+  // The median tells a woken worker from one that sleeps its nap out; the longest only catches a
+  // deactivation that hangs, with room for a loaded machine's scheduling.
   EXPECT_LT(ms[ms.size() / 2], 10.0) << "median of " << ms.size();
-  EXPECT_LT(ms.back(), 250.0);
+  EXPECT_LT(ms.back(), 2000.0);
 }
 
 TEST(Worker, StartAndStopDirectly) {

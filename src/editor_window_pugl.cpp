@@ -325,11 +325,40 @@ class PuglEditorWindow final : public EditorWindow {
         [this] {
           client_.draw(pointer_);
           key_mode_ = key_mode_after_frame();
+          frame_saw_button_ = ImGui::IsAnyMouseDown();
         },
         keep_pixels_ ? &pixels_ : nullptr);
     if (keep_pixels_) pixels_size_ = size_px_;
     ++frames_;
+    catch_up_pointer();
     follow_keyboard();
+  }
+
+  // ImGui reads the pointer once per frame: what came after a press that no frame has shown yet
+  // (a move, the release) waits for that frame, so a slow frame never loses where a click began
+  // nor a quick click altogether.
+  void move_pointer(ImGuiIO& io, ImVec2 p) {
+    if (press_unseen_) {
+      later_pointer_ = p;
+      return;
+    }
+    io.MousePos = p;
+    pointer_ = p;
+  }
+  void catch_up_pointer() {
+    if (!press_unseen_) return;
+    press_unseen_ = false;
+    EditorGui::Current current(gui_);
+    ImGuiIO& io = ImGui::GetIO();
+    if (later_pointer_) {
+      io.MousePos = *later_pointer_;
+      pointer_ = later_pointer_;
+      later_pointer_.reset();
+    }
+    for (int b = 0; b < 5; ++b) {
+      if (later_release_[b]) io.MouseDown[b] = false;
+      later_release_[b] = false;
+    }
   }
 
   void swap() {
@@ -344,15 +373,10 @@ class PuglEditorWindow final : public EditorWindow {
   // back to whoever had it as soon as no control needs it any more.
   void follow_keyboard() {
     const bool pressed = clicked_;
-    if (clicked_ && !any_button_down()) clicked_ = false;
+    // A click ends with the first frame that shows every button up.
+    if (clicked_ && !frame_saw_button_ && !press_unseen_) clicked_ = false;
     if (key_mode_ != KeyMode::Off && pressed && !focus_taken_) take_focus();
     if (key_mode_ == KeyMode::Off && focus_taken_) give_back_focus();
-  }
-
-  bool any_button_down() const {
-    for (bool b : buttons_)
-      if (b) return true;
-    return false;
   }
 
   void take_focus() {
@@ -436,7 +460,8 @@ class PuglEditorWindow final : public EditorWindow {
   // Ends every drag: the pointer's buttons are up for the next frame, so the frame ends open
   // gestures and the resize corner lets go.
   void release_pointer() {
-    for (bool& b : buttons_) b = false;
+    for (bool& b : later_release_) b = false;
+    press_unseen_ = false;
     if (!gui_.ready()) return;
     EditorGui::Current current(gui_);
     ImGuiIO& io = ImGui::GetIO();
@@ -474,7 +499,8 @@ class PuglEditorWindow final : public EditorWindow {
     if (!self || !self->pugl_proc_) return DefWindowProcA(hwnd, msg, wp, lp);
     switch (msg) {
       case WM_CAPTURECHANGED:
-        if (reinterpret_cast<HWND>(lp) != hwnd) self->release_pointer();
+        // Our own release of the capture at a button's release is not a loss.
+        if (reinterpret_cast<HWND>(lp) != hwnd && !self->button_up_) self->release_pointer();
         break;
       case WM_KILLFOCUS: self->release_pointer(); break;
       case WM_SYSCHAR:
@@ -487,7 +513,10 @@ class PuglEditorWindow final : public EditorWindow {
     HostGlContext keep;
     const Message saved = self->current_;
     self->current_ = {msg, wp, lp};
+    const bool up = msg == WM_LBUTTONUP || msg == WM_MBUTTONUP || msg == WM_RBUTTONUP || msg == WM_XBUTTONUP;
+    if (up) self->button_up_ = true;
     const LRESULT r = CallWindowProcA(self->pugl_proc_, hwnd, msg, wp, lp);
+    if (up) self->button_up_ = false;
     self->current_ = saved;
     return r;
   }
@@ -498,6 +527,7 @@ class PuglEditorWindow final : public EditorWindow {
   };
   WNDPROC pugl_proc_ = nullptr;
   Message current_;
+  bool button_up_ = false;
 #endif
 
   static PuglStatus on_event(PuglView* view, const PuglEvent* event) {
@@ -536,22 +566,29 @@ class PuglEditorWindow final : public EditorWindow {
     };
     switch (e.type) {
       case PUGL_MOTION:
-        io.MousePos = point(e.motion.x, e.motion.y);
-        pointer_ = io.MousePos;
         set_mods(io, e.motion.state);
+        move_pointer(io, point(e.motion.x, e.motion.y));
         break;
       case PUGL_BUTTON_PRESS:
-      case PUGL_BUTTON_RELEASE:
+      case PUGL_BUTTON_RELEASE: {
+        set_mods(io, e.button.state);
+        const bool down = e.type == PUGL_BUTTON_PRESS;
+        const std::uint32_t b = e.button.button;
+        if (!down && b < 5 && press_unseen_) {
+          // The press has not been drawn yet: the release waits for the frame that shows it.
+          later_release_[b] = true;
+          move_pointer(io, point(e.button.x, e.button.y));
+          break;
+        }
         io.MousePos = point(e.button.x, e.button.y);
         pointer_ = io.MousePos;
-        set_mods(io, e.button.state);
-        if (e.button.button < 5) {
-          const bool down = e.type == PUGL_BUTTON_PRESS;
-          io.MouseDown[e.button.button] = down;
-          buttons_[e.button.button] = down;
+        if (b < 5) io.MouseDown[b] = down;
+        if (down) {
+          clicked_ = true;
+          press_unseen_ = b < 5;
         }
-        if (e.type == PUGL_BUTTON_PRESS) clicked_ = true;
         break;
+      }
       case PUGL_SCROLL:
         io.MouseWheel += static_cast<float>(e.scroll.dy);
         io.MouseWheelH += static_cast<float>(e.scroll.dx);
@@ -560,7 +597,8 @@ class PuglEditorWindow final : public EditorWindow {
         // Another client took the pointer (a window manager's switcher, a host's dialog).
         if (e.crossing.mode == PUGL_CROSSING_GRAB) {
           for (bool& b : io.MouseDown) b = false;
-          for (bool& b : buttons_) b = false;
+          for (bool& b : later_release_) b = false;
+          press_unseen_ = false;
         }
         if (!ImGui::IsAnyMouseDown()) {
           io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
@@ -598,7 +636,8 @@ class PuglEditorWindow final : public EditorWindow {
         for (bool& k : io.KeysDown) k = false;
         io.KeyShift = io.KeyCtrl = io.KeyAlt = io.KeySuper = false;
         for (bool& b : io.MouseDown) b = false;
-        for (bool& b : buttons_) b = false;
+        for (bool& b : later_release_) b = false;
+        press_unseen_ = false;
         break;
       default: break;
     }
@@ -619,7 +658,10 @@ class PuglEditorWindow final : public EditorWindow {
   EditorSize pixels_size_{};
   std::optional<ImVec2> pointer_;
   std::uint64_t frames_ = 0;
-  bool buttons_[5] = {};
+  bool frame_saw_button_ = false;
+  bool press_unseen_ = false;
+  bool later_release_[5] = {};
+  std::optional<ImVec2> later_pointer_;
   bool clicked_ = false;
   KeyMode key_mode_ = KeyMode::Off;
   bool focus_taken_ = false;

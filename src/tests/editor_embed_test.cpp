@@ -681,6 +681,32 @@ TEST(EditorEmbedding, ADragEndsWhenThePointerIsTakenAway) {
   gui->destroy(p.get());
 }
 
+// A host whose GUI thread is busy: the press on the corner and the move after it arrive before the
+// editor draws again. The frame still sees the press where it happened, then the move.
+TEST(EditorEmbedding, APressIsSeenWhereItHappenedWhenFramesAreLate) {
+  ASSERT_NE(library().entry(), nullptr) << library().error();
+  HostWindow window(1300, 800);
+  ASSERT_TRUE(window.ok());
+  GuiHost h;
+  auto p = make(h);
+  const auto* gui = gui_of(p.get());
+  const clap_window_t parent = window.clap();
+  ASSERT_TRUE(gui->create(p.get(), API, false));
+  ASSERT_TRUE(gui->set_parent(p.get(), &parent));
+  h.run(150);
+  const std::uintptr_t child = window.child();
+  ASSERT_NE(child, 0u);
+  window.mouse(child, 1, 1034, 644);
+  window.mouse(child, 0, 1034, 644);
+  window.mouse(child, 1, 1094, 693);
+  for (int i = 0; i < 200 && (h.resize_requests.empty() || h.resize_requests.back() != Size{1100, 699}); ++i) h.run(15);
+  ASSERT_FALSE(h.resize_requests.empty());
+  EXPECT_EQ(h.resize_requests.back(), (Size{1100, 699}));
+  window.mouse(child, 2, 1094, 693);
+  h.settle();
+  gui->destroy(p.get());
+}
+
 // ---------------------------------------------------------------- the editor object itself
 
 struct QuietHost final : EditorHost {

@@ -50,7 +50,9 @@ void EditorGui::abandon() {
   ImGuiContext* ctx = context_;
   context_ = nullptr;
   ImGui::SetCurrentContext(ctx);
-  // The renderer's small record is left behind rather than freed through GL calls.
+  // The renderer's record holds only GL names and flags (nothing to destroy): freed without the
+  // GL calls its shutdown would make.
+  ImGui::MemFree(ImGui::GetIO().BackendRendererUserData);
   ImGui::GetIO().BackendRendererUserData = nullptr;
   ImGui::GetIO().BackendRendererName = nullptr;
   ImGui::DestroyContext(ctx);

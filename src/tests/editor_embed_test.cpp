@@ -28,14 +28,22 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <poll.h>
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 
 // Loads of the GL library by anything in this program: the test program exports its own dlopen,
 // which every module's dlopen binds to, and counts them on the way to the real one.
 std::atomic<int> gl_library_loads{0};
+
+std::size_t open_descriptors() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
 extern "C" __attribute__((visibility("default"))) void* dlopen(const char* file, int mode) {
   using Real = void* (*)(const char*, int);
   static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "dlopen"));
@@ -923,20 +931,31 @@ TEST(EditorWindow, TheHostsGlContextStaysCurrent) {
 
 #if !defined(_WIN32)
 // Reopened many times, the editor loads the GL library and its function table (with the exit
-// handler that unloads it) at most once per load of the plug-in, not at every opening.
-TEST(EditorWindow, ReopeningLoadsTheGlLibraryAtMostOnce) {
+// handler that unloads it) at most once per load of the plug-in, not at every opening, and keeps
+// no descriptor and no GUI behind.
+TEST(EditorWindow, ReopeningManyTimesGrowsNothing) {
   HostWindow window(1100, 700);
   ASSERT_TRUE(window.ok());
   auto params = std::make_shared<PluginParams>();
   Editor editor(params, nullptr);
   QuietHost host;
   const int before = gl_library_loads.load();
-  for (int i = 0; i < 6; ++i) {
+  auto cycle = [&] {
     ASSERT_TRUE(editor.open(window.native(), host));
     editor.on_timer();
     editor.close();
-  }
+  };
+  cycle();
+  cycle();
+  const std::size_t fds = open_descriptors();
+  const std::size_t heap = mallinfo2().uordblks;
+  for (int i = 0; i < 10; ++i) cycle();
   EXPECT_LE(gl_library_loads.load() - before, 1);
+  EXPECT_EQ(open_descriptors(), fds) << "a display connection or file kept per opening";
+  const std::size_t grown = mallinfo2().uordblks > heap ? mallinfo2().uordblks - heap : 0;
+  std::printf("heap after ten more openings: %+zd bytes\n",
+              static_cast<std::ptrdiff_t>(mallinfo2().uordblks) - static_cast<std::ptrdiff_t>(heap));
+  EXPECT_LT(grown, 64u * 1024u) << "the heap grows with every opening";
 }
 #endif
 

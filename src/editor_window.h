@@ -43,8 +43,6 @@ class EditorWindow {
   virtual std::uintptr_t native() const = 0;
   // [main-thread] Frames drawn so far (none while hidden or after the window went away).
   virtual std::uint64_t frames_drawn() const = 0;
-  // [main-thread] The editor holds the keyboard (a control that needs keys was clicked).
-  virtual bool has_keyboard() const = 0;
 
   static constexpr double FRAME_SECONDS = 0.015;
 };

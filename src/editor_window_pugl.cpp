@@ -249,7 +249,6 @@ class PuglEditorWindow final : public EditorWindow {
 
   std::uintptr_t native() const override { return view_ ? static_cast<std::uintptr_t>(puglGetNativeView(view_)) : 0; }
   std::uint64_t frames_drawn() const override { return frames_; }
-  bool has_keyboard() const override { return focus_taken_; }
 
  private:
 #if defined(_WIN32)

@@ -929,22 +929,49 @@ TEST(EditorWindow, TheHostsGlContextStaysCurrent) {
   EXPECT_TRUE(gl.current()) << "after closing";
 }
 
-#if !defined(_WIN32)
-// Reopened many times, the editor loads the GL library and its function table (with the exit
-// handler that unloads it) at most once per load of the plug-in, not at every opening, and keeps
-// no descriptor and no GUI behind.
+#if defined(_WIN32)
+// Windows of this thread: the host's, their children, and any the editor left behind.
+int thread_windows() {
+  int n = 0;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND top, LPARAM count) {
+        ++*reinterpret_cast<int*>(count);
+        EnumChildWindows(
+            top,
+            [](HWND, LPARAM c) {
+              ++*reinterpret_cast<int*>(c);
+              return TRUE;
+            },
+            count);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&n));
+  return n;
+}
+#endif
+
+// Reopened many times, the editor keeps nothing behind: no window, no display connection or
+// descriptor, no GUI; and it loads the GL library and its function table (with the exit handler
+// that unloads it) at most once per load of the plug-in, not at every opening.
 TEST(EditorWindow, ReopeningManyTimesGrowsNothing) {
   HostWindow window(1100, 700);
   ASSERT_TRUE(window.ok());
   auto params = std::make_shared<PluginParams>();
   Editor editor(params, nullptr);
   QuietHost host;
-  const int before = gl_library_loads.load();
   auto cycle = [&] {
     ASSERT_TRUE(editor.open(window.native(), host));
     editor.on_timer();
     editor.close();
   };
+#if defined(_WIN32)
+  cycle();
+  const int windows = thread_windows();
+  for (int i = 0; i < 10; ++i) cycle();
+  EXPECT_EQ(thread_windows(), windows) << "a window kept per opening";
+#else
+  const int before = gl_library_loads.load();
   cycle();
   cycle();
   const std::size_t fds = open_descriptors();
@@ -952,12 +979,12 @@ TEST(EditorWindow, ReopeningManyTimesGrowsNothing) {
   for (int i = 0; i < 10; ++i) cycle();
   EXPECT_LE(gl_library_loads.load() - before, 1);
   EXPECT_EQ(open_descriptors(), fds) << "a display connection or file kept per opening";
+  // A GUI context kept per opening would add its font atlas alone (half a megabyte); the software
+  // GL driver's own caches add a few kilobytes per context.
   const std::size_t grown = mallinfo2().uordblks > heap ? mallinfo2().uordblks - heap : 0;
-  std::printf("heap after ten more openings: %+zd bytes\n",
-              static_cast<std::ptrdiff_t>(mallinfo2().uordblks) - static_cast<std::ptrdiff_t>(heap));
-  EXPECT_LT(grown, 64u * 1024u) << "the heap grows with every opening";
-}
+  EXPECT_LT(grown, 10u * 16u * 1024u) << "the heap grows with every opening";
 #endif
+}
 
 #if !defined(_WIN32)
 // A host that never sets a scale on a 150 % desktop: the editor takes the screen's DPI, asks for

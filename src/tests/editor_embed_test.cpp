@@ -794,6 +794,17 @@ TEST(EditorWindow, ClosingEndsOpenGesturesAndAHiddenWindowDrawsNothing) {
     editor.on_timer();
   }
   EXPECT_EQ(editor.window()->frames_drawn(), drawn) << "frames while hidden";
+  // Shown again, it draws again (on Windows its timer restarts when the window is painted).
+  window.show(true);
+  for (int i = 0; i < 40 && editor.window()->frames_drawn() < drawn + 3; ++i) {
+    sleep_ms(15);
+    window.keys_received();  // pumps the window's messages on Windows
+    editor.on_fd();
+#if !defined(_WIN32)
+    editor.on_timer();
+#endif
+  }
+  EXPECT_GE(editor.window()->frames_drawn(), drawn + 3) << "no frames once shown again";
   editor.edit_ui_state([](EditorUiState& s) { s.gesture_open[G_LOW] = s.gesture_open[G_OUTPUT] = true; });
   editor.close();
   EXPECT_EQ(host.ended, (std::vector<std::size_t>{P_LOW, P_OUTPUT}));

@@ -637,6 +637,13 @@ class PuglEditorWindow final : public EditorWindow {
         for (bool& b : io.MouseDown) b = false;
         for (bool& b : later_release_) b = false;
         press_unseen_ = false;
+        // The host took the keyboard back: keys under the pointer are the host's again.
+        if (focus_taken_ && e.focus.mode == PUGL_CROSSING_NORMAL) {
+          focus_taken_ = false;
+#if !defined(_WIN32)
+          select_keys(false);
+#endif
+        }
         break;
       default: break;
     }

@@ -2,18 +2,17 @@
 # Debian's packages (scripts/setup.sh installs them).
 
 # ---- Dear ImGui 1.86 with its OpenGL 3 backend and that backend's bundled GL loader.
+set(TESSEL_IMGUI_SOURCE "/usr/local/src/tessel/imgui-1.86" CACHE PATH "Debian imgui source package, unpacked")
+if(NOT EXISTS "${TESSEL_IMGUI_SOURCE}/imgui.cpp")
+  message(FATAL_ERROR "imgui sources not found in ${TESSEL_IMGUI_SOURCE}; run scripts/setup.sh")
+endif()
 if(WIN32)
   # Compiled from Debian's imgui source package with the cross compiler.
-  set(TESSEL_IMGUI_SOURCE "/usr/local/src/tessel/imgui-1.86" CACHE PATH "Debian imgui source package, unpacked")
-  if(NOT EXISTS "${TESSEL_IMGUI_SOURCE}/imgui.cpp")
-    message(FATAL_ERROR "imgui sources not found in ${TESSEL_IMGUI_SOURCE}; run scripts/setup.sh")
-  endif()
   add_library(tessel_imgui STATIC
     "${TESSEL_IMGUI_SOURCE}/imgui.cpp"
     "${TESSEL_IMGUI_SOURCE}/imgui_draw.cpp"
     "${TESSEL_IMGUI_SOURCE}/imgui_tables.cpp"
-    "${TESSEL_IMGUI_SOURCE}/imgui_widgets.cpp"
-    "${TESSEL_IMGUI_SOURCE}/backends/imgui_impl_opengl3.cpp")
+    "${TESSEL_IMGUI_SOURCE}/imgui_widgets.cpp")
   target_include_directories(tessel_imgui SYSTEM PUBLIC "${TESSEL_IMGUI_SOURCE}" "${TESSEL_IMGUI_SOURCE}/backends")
   target_compile_options(tessel_imgui PRIVATE -w)  # third-party code: not ours to warn about
   # The system clipboard comes through user32; the IME hooks need imm32.
@@ -29,6 +28,14 @@ else()
   target_include_directories(tessel_imgui SYSTEM INTERFACE "${TESSEL_IMGUI_INCLUDE}" "${TESSEL_IMGUI_INCLUDE}/backends")
   target_link_libraries(tessel_imgui INTERFACE "${TESSEL_STB_LIBRARY}" ${CMAKE_DL_LIBS} m)
 endif()
+
+# The OpenGL 3 backend, from the same source package on both targets, with its loader run by the
+# editor once per load of the library (imgui_gl_loader.h); linked ahead of any other copy.
+add_library(tessel_imgui_gl3 OBJECT "${TESSEL_IMGUI_SOURCE}/backends/imgui_impl_opengl3.cpp")
+target_include_directories(tessel_imgui_gl3 BEFORE PRIVATE "${TESSEL_IMGUI_SOURCE}/backends")
+target_link_libraries(tessel_imgui_gl3 PRIVATE tessel_imgui)
+target_compile_definitions(tessel_imgui_gl3 PRIVATE IMGUI_IMPL_OPENGL_LOADER_CUSTOM)
+target_compile_options(tessel_imgui_gl3 PRIVATE -w -include "${CMAKE_CURRENT_LIST_DIR}/imgui_gl_loader.h")
 
 # ---- pugl from dpf-source: X11 and GLX on Linux, Win32 and WGL on Windows. The GL backends get a
 # small patch of ours at build time (tessel's copies live in the build tree): an sRGB-capable

@@ -91,17 +91,26 @@ void EditorGlue::init() {
 #endif
 }
 
-bool EditorGlue::offers_gui() const {
+bool EditorGlue::can_drive() {
 #if defined(_WIN32)
   return true;
 #else
-  return host_timer_ && host_timer_->register_timer && host_timer_->unregister_timer && host_fd_ &&
-         host_fd_->register_fd && host_fd_->unregister_fd;
+  // A host that answered nothing at init may have its extensions ready by now.
+  if (!host_timer_) init();
+  return host_timer_ && host_timer_->register_timer && host_timer_->unregister_timer;
+#endif
+}
+
+bool EditorGlue::fd_support() const {
+#if defined(_WIN32)
+  return false;
+#else
+  return host_fd_ && host_fd_->register_fd && host_fd_->unregister_fd;
 #endif
 }
 
 bool EditorGlue::create(const char* api, bool floating) {
-  if (!our_api(api, floating) || editor_.is_open()) return false;
+  if (!our_api(api, floating) || editor_.is_open() || !can_drive()) return false;
   created_ = true;
   return true;
 }
@@ -118,14 +127,15 @@ bool EditorGlue::set_parent(const clap_window_t* window) {
   const auto parent = reinterpret_cast<std::uintptr_t>(window->win32);
 #else
   const auto parent = static_cast<std::uintptr_t>(window->x11);
-  if (!offers_gui()) return false;
 #endif
+  if (!can_drive()) return false;
   if (!editor_.open(parent, *this)) return false;
 #if !defined(_WIN32)
   // The host drives the window: its timer for frames and the display's descriptor for events.
   timer_registered_ = host_timer_->register_timer(host_, TIMER_MS, &timer_id_);
+  // Without the host's fd support the timer's tick reads the window's events.
   const int fd = editor_.fd();
-  if (fd >= 0 && host_fd_->register_fd(host_, fd, CLAP_POSIX_FD_READ)) fd_registered_ = fd;
+  if (fd >= 0 && fd_support() && host_fd_->register_fd(host_, fd, CLAP_POSIX_FD_READ)) fd_registered_ = fd;
   if (!timer_registered_) {
     stop_driving();
     editor_.close();
@@ -196,9 +206,11 @@ void EditorGlue::send_events(const clap_output_events_t* out, PluginParams& para
   }
 }
 
-const void* editor_extension(const clap_plugin_t* plugin, const char* id) {
+const void* editor_extension(const clap_plugin_t*, const char* id) {
   if (!id) return nullptr;
-  if (std::strcmp(id, CLAP_EXT_GUI) == 0) return editor_glue(plugin).offers_gui() ? &GUI : nullptr;
+  // Offered whatever the host offered: a host may decide whether there is an editor by asking an
+  // instance whose host offers nothing; create and set_parent refuse where no window can be driven.
+  if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &GUI;
 #if !defined(_WIN32)
   if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &TIMER;
   if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0) return &POSIX_FD;

@@ -24,8 +24,9 @@ class EditorGlue final : public EditorHost {
 
   // [main-thread] From the plug-in's init: looks up the host extensions the editor uses.
   void init();
-  // [main-thread] Windows always; Linux only with the host's timer and fd support.
-  bool offers_gui() const;
+  // [main-thread] A window can be driven: always on Windows (the window's own timer), on Linux
+  // only with the host's timer support (its fd support is used when offered).
+  bool can_drive();
   // [audio-thread] or [main-thread] (process or flush): hands queued editor events to the host
   // in order; a value takes effect on the parameter as it is handed over.
   void send_events(const clap_output_events_t* out, PluginParams& params);
@@ -49,6 +50,7 @@ class EditorGlue final : public EditorHost {
 
  private:
   void push(const ParamEvent& e);
+  bool fd_support() const;
   void stop_driving();
 
   const clap_host_t* host_;
@@ -66,7 +68,7 @@ class EditorGlue final : public EditorHost {
 
 // [main-thread] The glue of a plug-in object (defined by the adapter).
 EditorGlue& editor_glue(const clap_plugin_t* plugin);
-// [any-thread] "clap.gui" (when offered), and on Linux "clap.timer-support" and
+// [any-thread] "clap.gui" (always), and on Linux "clap.timer-support" and
 // "clap.posix-fd-support"; null for any other id.
 const void* editor_extension(const clap_plugin_t* plugin, const char* id);
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "editor_dpi.h"
+
 namespace tessel {
 
 namespace {
@@ -24,9 +26,17 @@ EditorSize Editor::scale_size(EditorSize s, float scale) {
   return {scale_side(s.width, scale), scale_side(s.height, scale)};
 }
 
-EditorSize Editor::scaled_size() const {
+float Editor::scale() {
+  if (!host_scale_ && !system_scale_known_ && !window_) {
+    scale_ = screen_scale();
+    system_scale_known_ = true;
+  }
+  return scale_;
+}
+
+EditorSize Editor::scaled_size() {
   const EditorSize pending = params_->editor.pending_size();
-  return scale_size(pending.width != 0 ? pending : params_->editor.size(), scale_);
+  return scale_size(pending.width != 0 ? pending : params_->editor.size(), scale());
 }
 
 bool Editor::set_scale(double scale) {
@@ -35,12 +45,23 @@ bool Editor::set_scale(double scale) {
   // A factor that cannot size a window is refused rather than stored.
   if (!(s > 0.0f) || !std::isfinite(s)) return false;
   scale_ = s;
+  host_scale_ = true;
   return true;
 }
 
 bool Editor::open(std::uintptr_t parent, EditorHost& host) {
   if (window_) return false;
   host_ = &host;
+  if (!host_scale_) {
+    // The host sized its window for the screen's scale; the window's own may differ (another
+    // monitor): the host is asked for the new size, and a refusal keeps the old scale.
+    const float told = scale();
+    const float own = window_scale(parent);
+    if (own != told) {
+      const EditorSize px = scale_size(params_->editor.size(), own);
+      if (host.request_resize(px.width, px.height)) scale_ = own;
+    }
+  }
   window_ = EditorWindow::open(parent, scale_size(params_->editor.size(), scale_), scale_, *this);
   if (!window_) {
     host_ = nullptr;
@@ -54,6 +75,11 @@ void Editor::close() {
   if (!window_) return;
   params_->editor.set_open(false);
   window_.reset();
+  // A knob held while the host closes the editor would leave the host in touch automation.
+  {
+    std::unique_lock lock(ui_lock_);
+    if (host_) end_open_gestures(ui_, *host_);
+  }
   host_ = nullptr;
 }
 

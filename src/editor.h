@@ -37,11 +37,12 @@ class Editor final : private EditorWindow::Client {
   void close();
   bool is_open() const { return window_ != nullptr; }
 
-  // [main-thread] Accepted only while closed.
+  // [main-thread] Accepted only while closed. A host that never calls it gets the scale of the
+  // screen, and at opening that of its window.
   bool set_scale(double scale);
-  float scale() const { return scale_; }
-  // [any-thread] The pending size if any, else the stored size, times the scale factor.
-  EditorSize scaled_size() const;
+  float scale();
+  // [main-thread] The pending size if any, else the stored size, times the scale factor.
+  EditorSize scaled_size();
   // [any-thread] size × scale, each side rounded (halves away from zero) and saturated.
   static EditorSize scale_size(EditorSize logical, float scale);
 
@@ -74,6 +75,8 @@ class Editor final : private EditorWindow::Client {
   mutable std::shared_mutex ui_lock_;
   EditorUiState ui_;
   float scale_ = 1.0f;
+  bool host_scale_ = false;  // set_scale was called: the host's factor, else the system's
+  bool system_scale_known_ = false;
   EditorHost* host_ = nullptr;
   std::unique_ptr<EditorWindow> window_;
 };

@@ -103,6 +103,15 @@ void send_gestures(bool held, const ControlValues& e, const ControlValues& c, Ed
   discrete(e.sections != c.sections, P_SECTIONS, e.sections);
 }
 
+void end_open_gestures(EditorUiState& state, GesturePath& path) {
+  constexpr std::size_t PARAMS[GESTURE_SLOTS] = {P_RESPONSE, P_LOW, P_HIGH, P_GATE, P_OUTPUT};
+  for (std::size_t slot = 0; slot < GESTURE_SLOTS; ++slot) {
+    if (!state.gesture_open[slot]) continue;
+    path.end(PARAMS[slot]);
+    state.gesture_open[slot] = false;
+  }
+}
+
 EditorSize corner_size(ImVec2 pointer) {
   const float half = ui::RESIZE_CORNER * 0.5f;
   const float w = std::max(pointer.x + half, static_cast<float>(MIN_CORNER_SIZE.width));

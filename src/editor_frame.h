@@ -42,6 +42,9 @@ ControlValues read_controls(const PluginParams& params);
 void send_gestures(bool held, const ControlValues& edited, const ControlValues& current, EditorUiState& state,
                    GesturePath& path);
 
+// [main-thread] Ends every gesture still open (the editor closes with a button held).
+void end_open_gestures(EditorUiState& state, GesturePath& path);
+
 // [any-thread] The size the resize corner asks for when the pointer is at `pointer` relative to
 // the window's top-left: pointer + 6, at least 960 × 610, rounded, saturated.
 EditorSize corner_size(ImVec2 pointer);

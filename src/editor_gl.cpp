@@ -14,6 +14,12 @@
 
 namespace tessel {
 
+bool gl_load_functions() {
+  // A GL older than 3 still leaves a loaded table; the caller checks the version.
+  static const bool loaded = imgl3wInit() != GL3W_ERROR_LIBRARY_OPEN && imgl3wProcs.gl.GetIntegerv != nullptr;
+  return loaded;
+}
+
 bool gl_version_at_least(int major, int minor) {
   GLint ma = 0, mi = 0;
   glGetIntegerv(GL_MAJOR_VERSION, &ma);

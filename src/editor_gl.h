@@ -7,7 +7,11 @@
 
 namespace tessel {
 
-// [main-thread] With a context current and the renderer initialised (it loads the functions).
+// [main-thread] With a context current: loads the GL function table the first time (once per
+// load of the library; the table is kept until the library is unloaded); false when no GL
+// library can be had.
+bool gl_load_functions();
+// [main-thread] With a context current and the functions loaded.
 bool gl_version_at_least(int major, int minor);
 // The current context is a core-profile one.
 bool gl_core_profile();

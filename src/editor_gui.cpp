@@ -22,7 +22,8 @@ bool EditorGui::create(float scale) {
   io.ConfigDragClickToInputText = true;  // a click on a value box starts typing
   ui::install_look(scale_);
   // The window asked for a 3.2 core context; a driver that gives less is refused here.
-  const bool ok = ImGui_ImplOpenGL3_Init("#version 150") && gl_version_at_least(3, 2) && gl_core_profile();
+  const bool ok =
+      gl_load_functions() && ImGui_ImplOpenGL3_Init("#version 150") && gl_version_at_least(3, 2) && gl_core_profile();
   if (!ok) {
     if (io.BackendRendererUserData) ImGui_ImplOpenGL3_Shutdown();
     ImGui::DestroyContext(context_);
@@ -39,6 +40,21 @@ void EditorGui::destroy() {
   context_ = nullptr;
   ImGui::SetCurrentContext(ctx);
   ImGui_ImplOpenGL3_Shutdown();
+  ImGui::DestroyContext(ctx);
+  ImGui::SetCurrentContext(saved == ctx ? nullptr : saved);
+}
+
+void EditorGui::abandon() {
+  if (!context_) return;
+  ImGuiContext* saved = ImGui::GetCurrentContext();
+  ImGuiContext* ctx = context_;
+  context_ = nullptr;
+  ImGui::SetCurrentContext(ctx);
+  // The renderer's record holds only GL names and flags (nothing to destroy): freed without the
+  // GL calls its shutdown would make.
+  ImGui::MemFree(ImGui::GetIO().BackendRendererUserData);
+  ImGui::GetIO().BackendRendererUserData = nullptr;
+  ImGui::GetIO().BackendRendererName = nullptr;
   ImGui::DestroyContext(ctx);
   ImGui::SetCurrentContext(saved == ctx ? nullptr : saved);
 }

@@ -20,6 +20,9 @@ class EditorGui {
   bool create(float scale);
   // [main-thread] With the GL context current; safe to call twice.
   void destroy();
+  // [main-thread] Drops the GUI context without a GL call, for when no GL context of ours can be
+  // made current: the GL objects go with the GL context itself.
+  void abandon();
   bool ready() const { return context_ != nullptr; }
   ImGuiContext* context() const { return context_; }
 

@@ -41,6 +41,8 @@ class EditorWindow {
   virtual void keep_pixels(bool keep) = 0;
   virtual bool read_back(std::vector<std::uint8_t>& rgba, int& width, int& height) const = 0;
   virtual std::uintptr_t native() const = 0;
+  // [main-thread] Frames drawn so far (none while hidden or after the window went away).
+  virtual std::uint64_t frames_drawn() const = 0;
 
   static constexpr double FRAME_SECONDS = 0.015;
 };

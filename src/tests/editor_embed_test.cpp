@@ -16,13 +16,40 @@
 #include "editor.h"
 #include "gl_driver_pin.h"
 #include "palette.h"
+#include "param_table.h"
 #include "test_host.h"
 
 #if defined(_WIN32)
 #include <windows.h>
+// windows.h first: the GL header needs its declarations.
+#include <GL/gl.h>
 #else
+#include <GL/glx.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <malloc.h>
 #include <poll.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+
+// Loads of the GL library by anything in this program: the test program exports its own dlopen,
+// which every module's dlopen binds to, and counts them on the way to the real one.
+std::atomic<int> gl_library_loads{0};
+
+std::size_t open_descriptors() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+extern "C" __attribute__((visibility("default"))) void* dlopen(const char* file, int mode) {
+  using Real = void* (*)(const char*, int);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "dlopen"));
+  if (file && std::strstr(file, "libGL.so")) ++gl_library_loads;
+  return real(file, mode);
+}
 #endif
 
 using namespace tessel;
@@ -38,12 +65,24 @@ constexpr const char* API = CLAP_WINDOW_API_X11;
 
 // ---------------------------------------------------------------- the test's own window
 
+#if defined(_WIN32)
+// Keys the host's window received, as a host's shortcuts would see them.
+std::vector<std::pair<UINT, WPARAM>>& host_keys() {
+  static std::vector<std::pair<UINT, WPARAM>> keys;
+  return keys;
+}
+LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN || msg == WM_CHAR) host_keys().emplace_back(msg, wp);
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+#endif
+
 class HostWindow {
  public:
   HostWindow(int w, int h) {
 #if defined(_WIN32)
     WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpfnWndProc = host_proc;
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = "TesselTestHost";
     RegisterClassA(&wc);
@@ -58,18 +97,111 @@ class HostWindow {
     if (!display_) return;
     window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, static_cast<unsigned>(w),
                                   static_cast<unsigned>(h), 0, 0, 0);
+    // A host's window that reacts to keys (its shortcuts).
+    XSelectInput(display_, window_, KeyPressMask | KeyReleaseMask);
     XMapWindow(display_, window_);
     XSync(display_, False);
 #endif
   }
   ~HostWindow() {
+    destroy();
+#if !defined(_WIN32)
+    if (display_) XCloseDisplay(display_);
+#endif
+  }
+  // The host's window goes away (with the editor's child in it).
+  void destroy() {
 #if defined(_WIN32)
     if (hwnd_) DestroyWindow(hwnd_);
+    hwnd_ = nullptr;
 #else
-    if (display_) {
+    if (display_ && window_) {
       XDestroyWindow(display_, window_);
-      XCloseDisplay(display_);
+      XSync(display_, False);
     }
+    window_ = 0;
+#endif
+  }
+  void show(bool on) {
+#if defined(_WIN32)
+    ShowWindow(hwnd_, on ? SW_SHOWNA : SW_HIDE);
+#else
+    if (on)
+      XMapWindow(display_, window_);
+    else
+      XUnmapWindow(display_, window_);
+    XSync(display_, False);
+#endif
+  }
+#if !defined(_WIN32)
+  // The screen's resources as a desktop sets them (Xft.dpi); empty removes them.
+  void set_resources(const std::string& text) {
+    const Atom prop = XInternAtom(display_, "RESOURCE_MANAGER", False);
+    if (text.empty())
+      XDeleteProperty(display_, DefaultRootWindow(display_), prop);
+    else
+      XChangeProperty(display_, DefaultRootWindow(display_), prop, XA_STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    XSync(display_, False);
+  }
+#endif
+  // A key pressed while the pointer is over the editor and the host's window has the keyboard:
+  // on X11 it goes to the deepest window that asks for keys; on Windows to the window with focus.
+  void key(std::uintptr_t child, bool alt_f4 = false) {
+#if defined(_WIN32)
+    const HWND target = GetFocus() ? GetFocus() : reinterpret_cast<HWND>(child);
+    if (alt_f4)
+      PostMessageA(target, WM_SYSKEYDOWN, VK_F4, (1 << 29) | (0x3E << 16) | 1);
+    else
+      PostMessageA(target, WM_KEYDOWN, VK_SPACE, (0x39 << 16) | 1);
+#else
+    (void)alt_f4;
+    XEvent e{};
+    e.xkey.type = KeyPress;
+    e.xkey.window = child;
+    e.xkey.root = DefaultRootWindow(display_);
+    e.xkey.keycode = XKeysymToKeycode(display_, ' ');
+    e.xkey.same_screen = True;
+    XSendEvent(display_, child, True, KeyPressMask, &e);
+    XFlush(display_);
+#endif
+  }
+  // Key presses the host's window received since the last call.
+  int keys_received() {
+#if defined(_WIN32)
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    int n = 0;
+    for (const auto& k : host_keys()) n += k.first != WM_CHAR;
+    host_keys().clear();
+    return n;
+#else
+    XSync(display_, False);
+    int n = 0;
+    XEvent e;
+    // Only the host's window asks this connection for keys (a sent event keeps the window it was
+    // sent to in its fields).
+    while (XCheckTypedEvent(display_, KeyPress, &e)) ++n;
+    return n;
+#endif
+  }
+  // Another window takes the pointer away in the middle of a drag (a task switcher, a dialog).
+  void steal_pointer(std::uintptr_t child) {
+#if defined(_WIN32)
+    (void)child;
+    SetCapture(hwnd_);
+    ReleaseCapture();
+#else
+    XEvent e{};
+    e.xcrossing.type = LeaveNotify;
+    e.xcrossing.window = child;
+    e.xcrossing.mode = NotifyGrab;
+    e.xcrossing.same_screen = True;
+    XSendEvent(display_, child, False, NoEventMask, &e);
+    XFlush(display_);
 #endif
   }
   bool ok() const {
@@ -176,11 +308,12 @@ struct GuiHost {
   int registered_fd = -1;
   int unregistered_timers = 0, unregistered_fds = 0;
   const clap_plugin_t* plugin = nullptr;
+  std::vector<const clap_plugin_t*> others;  // more instances whose timers this host drives
 
   static GuiHost& of(const clap_host_t* h) {
     return *static_cast<GuiHost*>(static_cast<TestHost*>(h->host_data)->user);
   }
-  explicit GuiHost(bool with_timer_and_fd = true) {
+  explicit GuiHost(bool with_timer = true, bool with_fd = true) {
     host.user = this;
     gui.request_resize = [](const clap_host_t* h, uint32_t w, uint32_t hh) {
       of(h).resize_requests.emplace_back(w, hh);
@@ -207,9 +340,16 @@ struct GuiHost {
     };
     host.extensions[CLAP_EXT_GUI] = &gui;
     host.extensions[CLAP_EXT_PARAMS] = &params;
-    if (with_timer_and_fd) {
-      host.extensions[CLAP_EXT_TIMER_SUPPORT] = &timer;
-      host.extensions[CLAP_EXT_POSIX_FD_SUPPORT] = &fd;
+    if (with_timer) host.extensions[CLAP_EXT_TIMER_SUPPORT] = &timer;
+    if (with_fd) host.extensions[CLAP_EXT_POSIX_FD_SUPPORT] = &fd;
+  }
+  // Runs until no resize request has come for a while (at most a few seconds).
+  void settle() {
+    std::size_t seen = resize_requests.size();
+    for (int quiet = 0, i = 0; quiet < 6 && i < 300; ++i) {
+      run(15);
+      quiet = resize_requests.size() == seen ? quiet + 1 : 0;
+      seen = resize_requests.size();
     }
   }
   // Runs the host's side for `ms`: on Linux the timer every 15 ms and the descriptor when it is
@@ -236,11 +376,33 @@ struct GuiHost {
         if (poll(&p, 1, 0) > 0) f->on_fd(plugin, registered_fd, CLAP_POSIX_FD_READ);
       }
       if (timer_id != CLAP_INVALID_ID) t->on_timer(plugin, timer_id);
+      for (const clap_plugin_t* other : others) {
+        const auto* ot =
+            static_cast<const clap_plugin_timer_support_t*>(other->get_extension(other, CLAP_EXT_TIMER_SUPPORT));
+        ot->on_timer(other, timer_id);
+      }
       sleep_ms(15);
 #endif
     }
   }
 };
+
+using Size = std::pair<std::uint32_t, std::uint32_t>;
+
+// Drags the resize corner to (x, y) in the child window and lets go. Waits on what the host sees
+// rather than on fixed times, so a slow machine only makes it slower: until the host was asked
+// for the size the pointer makes, then until no further request comes.
+void drag_corner(GuiHost& h, HostWindow& w, std::uintptr_t child, int x, int y) {
+  const Size want{static_cast<std::uint32_t>(std::max(x + 6, 960)), static_cast<std::uint32_t>(std::max(y + 6, 610))};
+  w.mouse(child, 1, 1034, 644);
+  h.run(45);
+  w.mouse(child, 0, 1034, 644);
+  h.run(45);
+  w.mouse(child, 1, x, y);
+  for (int i = 0; i < 200 && (h.resize_requests.empty() || h.resize_requests.back() != want); ++i) h.run(15);
+  w.mouse(child, 2, x, y);
+  h.settle();
+}
 
 PluginLibrary& library() {
   static PluginLibrary lib(TESSEL_CLAP_PATH);
@@ -294,11 +456,52 @@ TEST(EditorEmbedding, GuiExtensionAnswers) {
   EXPECT_FALSE(gui->can_resize(p.get()));
   EXPECT_FALSE(gui->show(p.get()));
   EXPECT_FALSE(gui->hide(p.get()));
-#if !defined(_WIN32)
-  GuiHost bare(false);
-  auto q = make(bare);
-  EXPECT_EQ(gui_of(q.get()), nullptr) << "x11 needs the host's timer and fd support";
+}
+
+// A host that decides whether a plug-in has an editor by asking a throwaway instance whose host
+// offers no extensions (Qtractor does), then opens the editor of a real instance.
+TEST(EditorEmbedding, AskedByAHostThatOffersNothingFirst) {
+  ASSERT_NE(library().entry(), nullptr) << library().error();
+  {
+    GuiHost bare(false, false);
+    auto q = make(bare);
+    const auto* gui = gui_of(q.get());
+    ASSERT_NE(gui, nullptr) << "the editor exists whatever the host offers";
+    EXPECT_TRUE(gui->is_api_supported(q.get(), API, false));
+    const char* api = nullptr;
+    bool floating = true;
+    EXPECT_TRUE(gui->get_preferred_api(q.get(), &api, &floating));
+    std::uint32_t w = 0, hh = 0;
+    EXPECT_TRUE(gui->get_size(q.get(), &w, &hh));
+#if defined(_WIN32)
+    EXPECT_TRUE(gui->create(q.get(), API, false)) << "the window drives itself";
+    gui->destroy(q.get());
+#else
+    EXPECT_FALSE(gui->create(q.get(), API, false)) << "no timer: no window can be driven";
+    HostWindow window(1100, 700);
+    ASSERT_TRUE(window.ok());
+    const clap_window_t parent = window.clap();
+    EXPECT_FALSE(gui->set_parent(q.get(), &parent));
+    EXPECT_EQ(window.child(), 0u);
 #endif
+  }
+  // The real instance: on Linux a host with a timer but no fd support still gets a working editor
+  // (the timer's tick reads the window's events).
+  HostWindow window(1300, 800);
+  ASSERT_TRUE(window.ok());
+  GuiHost h(true, false);
+  auto p = make(h);
+  const auto* gui = gui_of(p.get());
+  const clap_window_t parent = window.clap();
+  ASSERT_TRUE(gui->create(p.get(), API, false));
+  ASSERT_TRUE(gui->set_parent(p.get(), &parent));
+  h.run(150);
+  const std::uintptr_t child = window.child();
+  ASSERT_NE(child, 0u);
+  drag_corner(h, window, child, 1094, 693);
+  ASSERT_FALSE(h.resize_requests.empty());
+  EXPECT_EQ(h.resize_requests.back(), (Size{1100, 699}));
+  gui->destroy(p.get());
 }
 
 TEST(EditorEmbedding, OpenDrawResizeCloseReopenAndDestroyWhileOpen) {
@@ -329,16 +532,9 @@ TEST(EditorEmbedding, OpenDrawResizeCloseReopenAndDestroyWhileOpen) {
   EXPECT_EQ(ch, 650);
 
   // Drag the corner to (1194, 693): asks for 1200 × 699.
-  window.mouse(child, 1, 1034, 644);
-  h.run(60);
-  window.mouse(child, 0, 1034, 644);
-  h.run(60);
-  window.mouse(child, 1, 1194, 693);
-  h.run(120);
-  window.mouse(child, 2, 1194, 693);
-  h.run(60);
+  drag_corner(h, window, child, 1194, 693);
   ASSERT_FALSE(h.resize_requests.empty());
-  EXPECT_EQ(h.resize_requests.back(), (std::pair<std::uint32_t, std::uint32_t>{1200, 699}));
+  EXPECT_EQ(h.resize_requests.back(), (Size{1200, 699}));
   std::uint32_t w = 0, hh = 0;
   gui->get_size(p.get(), &w, &hh);
   EXPECT_EQ(w, 1200u);
@@ -381,19 +577,141 @@ TEST(EditorEmbedding, ARefusedResizeIsDropped) {
   h.run(200);
   const std::uintptr_t child = window.child();
   ASSERT_NE(child, 0u);
-  window.mouse(child, 1, 1034, 644);
-  h.run(60);
-  window.mouse(child, 0, 1034, 644);
-  h.run(60);
-  window.mouse(child, 1, 1000, 700);
-  h.run(120);
-  window.mouse(child, 2, 1000, 700);
-  h.run(60);
+  drag_corner(h, window, child, 1000, 700);
   ASSERT_FALSE(h.resize_requests.empty());
   std::uint32_t w = 0, hh = 0;
   gui->get_size(p.get(), &w, &hh);
   EXPECT_EQ(w, 1040u);
   EXPECT_EQ(hh, 650u);
+  gui->destroy(p.get());
+}
+
+// Two instances with editors open at once; the host destroys one parent window before calling
+// gui destroy, and timer ticks keep arriving: no X error ends the process, the other editor keeps
+// working, and both tear down cleanly.
+TEST(EditorEmbedding, AParentDestroyedFirstCostsOnlyItsFrames) {
+  ASSERT_NE(library().entry(), nullptr) << library().error();
+  HostWindow first(1100, 700), second(1300, 800);
+  ASSERT_TRUE(first.ok() && second.ok());
+  GuiHost h, h2;
+  auto a = make(h);
+  auto b = make(h2);
+  const auto* gui = gui_of(a.get());
+  const clap_window_t pa = first.clap(), pb = second.clap();
+  ASSERT_TRUE(gui->create(a.get(), API, false));
+  ASSERT_TRUE(gui->set_parent(a.get(), &pa));
+  ASSERT_TRUE(gui->create(b.get(), API, false));
+  ASSERT_TRUE(gui->set_parent(b.get(), &pb));
+  h2.others.push_back(a.get());  // one GUI thread drives both editors
+  h2.run(100);
+  first.destroy();
+  h2.run(200);
+  // The second editor still answers its pointer.
+  const std::uintptr_t child = second.child();
+  ASSERT_NE(child, 0u);
+  drag_corner(h2, second, child, 1094, 693);
+  ASSERT_FALSE(h2.resize_requests.empty());
+  EXPECT_EQ(h2.resize_requests.back(), (Size{1100, 699}));
+  gui->destroy(a.get());
+  h2.others.clear();
+  a.reset();
+  h2.run(60);
+  gui_of(b.get())->destroy(b.get());
+}
+
+// Keys reach the host: the editor does not take the keyboard when it opens or when empty space is
+// clicked, and a key that reaches it anyway (space for play, Alt+F4) goes on to the host's window.
+TEST(EditorEmbedding, KeysTheEditorDoesNotUseReachTheHost) {
+  ASSERT_NE(library().entry(), nullptr) << library().error();
+  HostWindow window(1300, 800);
+  ASSERT_TRUE(window.ok());
+  GuiHost h;
+  auto p = make(h);
+  const auto* gui = gui_of(p.get());
+  const clap_window_t parent = window.clap();
+  ASSERT_TRUE(gui->create(p.get(), API, false));
+  ASSERT_TRUE(gui->set_parent(p.get(), &parent));
+  h.run(150);
+  const std::uintptr_t child = window.child();
+  ASSERT_NE(child, 0u);
+#if defined(_WIN32)
+  EXPECT_NE(GetFocus(), reinterpret_cast<HWND>(child)) << "opening took the keyboard";
+#endif
+  // A click on the backdrop (no control there).
+  window.mouse(child, 1, 520, 3);
+  window.mouse(child, 0, 520, 3);
+  h.run(60);
+  window.mouse(child, 2, 520, 3);
+  h.run(60);
+#if defined(_WIN32)
+  EXPECT_NE(GetFocus(), reinterpret_cast<HWND>(child)) << "a click on empty space took the keyboard";
+  // Even with the keyboard given to the editor, keys it does not use go to the host.
+  SetFocus(reinterpret_cast<HWND>(child));
+#endif
+  window.keys_received();
+  window.key(child);
+  h.run(60);
+  EXPECT_EQ(window.keys_received(), 1) << "space";
+#if defined(_WIN32)
+  window.key(child, true);
+  h.run(60);
+  EXPECT_EQ(window.keys_received(), 1) << "Alt+F4";
+#endif
+  gui->destroy(p.get());
+}
+
+// A drag whose pointer is taken away ends there: the resize corner stops following the pointer.
+TEST(EditorEmbedding, ADragEndsWhenThePointerIsTakenAway) {
+  ASSERT_NE(library().entry(), nullptr) << library().error();
+  HostWindow window(1300, 800);
+  ASSERT_TRUE(window.ok());
+  GuiHost h;
+  auto p = make(h);
+  const auto* gui = gui_of(p.get());
+  const clap_window_t parent = window.clap();
+  ASSERT_TRUE(gui->create(p.get(), API, false));
+  ASSERT_TRUE(gui->set_parent(p.get(), &parent));
+  h.run(150);
+  const std::uintptr_t child = window.child();
+  ASSERT_NE(child, 0u);
+  window.mouse(child, 1, 1034, 644);
+  h.run(45);
+  window.mouse(child, 0, 1034, 644);
+  h.run(45);
+  window.mouse(child, 1, 1064, 660);
+  for (int i = 0; i < 200 && (h.resize_requests.empty() || h.resize_requests.back() != Size{1070, 666}); ++i) h.run(15);
+  ASSERT_FALSE(h.resize_requests.empty()) << "the drag started";
+  window.steal_pointer(child);
+  h.settle();
+  window.mouse(child, 1, 1194, 693);
+  h.run(120);
+  EXPECT_NE(h.resize_requests.back(), (Size{1200, 699})) << "the corner kept following the pointer";
+  gui->destroy(p.get());
+}
+
+// A host whose GUI thread is busy: the press on the corner and the move after it arrive before the
+// editor draws again. The frame still sees the press where it happened, then the move.
+TEST(EditorEmbedding, APressIsSeenWhereItHappenedWhenFramesAreLate) {
+  ASSERT_NE(library().entry(), nullptr) << library().error();
+  HostWindow window(1300, 800);
+  ASSERT_TRUE(window.ok());
+  GuiHost h;
+  auto p = make(h);
+  const auto* gui = gui_of(p.get());
+  const clap_window_t parent = window.clap();
+  ASSERT_TRUE(gui->create(p.get(), API, false));
+  ASSERT_TRUE(gui->set_parent(p.get(), &parent));
+  h.run(150);
+  const std::uintptr_t child = window.child();
+  ASSERT_NE(child, 0u);
+  window.mouse(child, 1, 1034, 644);
+  window.mouse(child, 0, 1034, 644);
+  window.mouse(child, 1, 1094, 693);
+  for (int i = 0; i < 200 && (h.resize_requests.empty() || h.resize_requests.back() != Size{1100, 699}); ++i) h.run(15);
+  ASSERT_FALSE(h.resize_requests.empty());
+  EXPECT_EQ(h.resize_requests.back(), (Size{1100, 699}));
+  window.mouse(child, 2, 1094, 693);
+  h.settle();
   gui->destroy(p.get());
 }
 
@@ -451,6 +769,257 @@ TEST(EditorWindow, ReopeningKeepsTheViewAndTheReportAndDrawsTheSamePixels) {
   EXPECT_EQ(s.help_text, DEFAULT_HELP) << "the help text starts again each frame";
   editor.close();
 }
+
+// A knob still held when the host closes the editor: its gesture ends with the editor, so the
+// host is not left in touch automation; the hidden window draws nothing.
+TEST(EditorWindow, ClosingEndsOpenGesturesAndAHiddenWindowDrawsNothing) {
+  HostWindow window(1100, 700);
+  ASSERT_TRUE(window.ok());
+  auto params = std::make_shared<PluginParams>();
+  Editor editor(params, nullptr);
+  struct Recorder final : EditorHost {
+    std::vector<std::size_t> ended;
+    void begin(std::size_t) override {}
+    void set(std::size_t, double) override {}
+    void end(std::size_t p) override { ended.push_back(p); }
+    bool request_resize(std::uint32_t, std::uint32_t) override { return true; }
+  } host;
+  ASSERT_TRUE(editor.open(window.native(), host));
+  editor.on_timer();
+  const std::uint64_t drawn = editor.window()->frames_drawn();
+  EXPECT_GT(drawn, 0u);
+  window.show(false);
+  for (int i = 0; i < 5; ++i) {
+    sleep_ms(15);
+    editor.on_timer();
+  }
+  EXPECT_EQ(editor.window()->frames_drawn(), drawn) << "frames while hidden";
+  // Shown again, it draws again (on Windows its timer restarts when the window is painted).
+  window.show(true);
+  for (int i = 0; i < 40 && editor.window()->frames_drawn() < drawn + 3; ++i) {
+    sleep_ms(15);
+    window.keys_received();  // pumps the window's messages on Windows
+    editor.on_fd();
+#if !defined(_WIN32)
+    editor.on_timer();
+#endif
+  }
+  EXPECT_GE(editor.window()->frames_drawn(), drawn + 3) << "no frames once shown again";
+  editor.edit_ui_state([](EditorUiState& s) { s.gesture_open[G_LOW] = s.gesture_open[G_OUTPUT] = true; });
+  editor.close();
+  EXPECT_EQ(host.ended, (std::vector<std::size_t>{P_LOW, P_OUTPUT}));
+  const EditorUiState s = editor.ui_state();
+  EXPECT_FALSE(s.gesture_open[G_LOW] || s.gesture_open[G_OUTPUT]);
+}
+
+// A GL context of the host's own, current on the host's GUI thread.
+class HostGl {
+ public:
+  HostGl() {
+#if defined(_WIN32)
+    hwnd_ =
+        CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    dc_ = GetDC(hwnd_);
+    PIXELFORMATDESCRIPTOR pfd{};
+    pfd.nSize = sizeof pfd;
+    pfd.nVersion = 1;
+    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    pfd.iPixelType = PFD_TYPE_RGBA;
+    pfd.cColorBits = 24;
+    SetPixelFormat(dc_, ChoosePixelFormat(dc_, &pfd), &pfd);
+    context_ = wglCreateContext(dc_);
+    wglMakeCurrent(dc_, context_);
+#else
+    display_ = XOpenDisplay(nullptr);
+    if (!display_) return;
+    const int attrs[] = {GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, None};
+    int n = 0;
+    GLXFBConfig* configs = glXChooseFBConfig(display_, DefaultScreen(display_), attrs, &n);
+    if (!configs || n < 1) return;
+    XVisualInfo* vi = glXGetVisualFromFBConfig(display_, configs[0]);
+    XSetWindowAttributes a{};
+    a.colormap = XCreateColormap(display_, DefaultRootWindow(display_), vi->visual, AllocNone);
+    window_ = XCreateWindow(display_, DefaultRootWindow(display_), 0, 0, 8, 8, 0, vi->depth, InputOutput, vi->visual,
+                            CWColormap, &a);
+    context_ = glXCreateNewContext(display_, configs[0], GLX_RGBA_TYPE, nullptr, True);
+    XFree(vi);
+    XFree(configs);
+    glXMakeCurrent(display_, window_, context_);
+#endif
+  }
+  ~HostGl() {
+#if defined(_WIN32)
+    wglMakeCurrent(nullptr, nullptr);
+    if (context_) wglDeleteContext(context_);
+    ReleaseDC(hwnd_, dc_);
+    DestroyWindow(hwnd_);
+#else
+    if (!display_) return;
+    glXMakeCurrent(display_, None, nullptr);
+    if (context_) glXDestroyContext(display_, context_);
+    if (window_) XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+#endif
+  }
+  bool ok() const { return context_ != nullptr; }
+  // Textures of the host's own, named from 1 as a fresh context names them.
+  void make_textures() {
+    glGenTextures(TEXTURES, textures_);
+    for (GLuint t : textures_) glBindTexture(GL_TEXTURE_2D, t);
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+  int textures_alive() const {
+    int n = 0;
+    for (GLuint t : textures_) n += glIsTexture(t) ? 1 : 0;
+    return n;
+  }
+  static constexpr int TEXTURES = 8;
+  bool current() const {
+#if defined(_WIN32)
+    return wglGetCurrentContext() == context_ && wglGetCurrentDC() == dc_;
+#else
+    return glXGetCurrentContext() == context_ && glXGetCurrentDrawable() == window_;
+#endif
+  }
+
+ private:
+  GLuint textures_[TEXTURES] = {};
+#if defined(_WIN32)
+  HWND hwnd_ = nullptr;
+  HDC dc_ = nullptr;
+  HGLRC context_ = nullptr;
+#else
+  Display* display_ = nullptr;
+  Window window_ = 0;
+  GLXContext context_ = nullptr;
+#endif
+};
+
+// The host destroys its window before closing the editor, with its own GL context current: the
+// editor's GL objects are deleted in the editor's context (on a stand-in drawable), never in the
+// host's, whose objects carry the same names.
+TEST(EditorWindow, AParentDestroyedFirstLeavesTheHostsGlObjectsAlone) {
+  HostWindow window(1100, 700);
+  ASSERT_TRUE(window.ok());
+  HostGl gl;
+  ASSERT_TRUE(gl.ok());
+  gl.make_textures();
+  ASSERT_EQ(gl.textures_alive(), HostGl::TEXTURES);
+  auto params = std::make_shared<PluginParams>();
+  Editor editor(params, nullptr);
+  QuietHost host;
+  ASSERT_TRUE(editor.open(window.native(), host));
+  editor.on_timer();
+  window.destroy();
+  editor.on_timer();
+  editor.close();
+  EXPECT_TRUE(gl.current());
+  EXPECT_EQ(gl.textures_alive(), HostGl::TEXTURES);
+}
+
+// The host draws with GL on the same thread: the editor's opening, frames, painting and closing
+// each leave the host's context current as they found it.
+TEST(EditorWindow, TheHostsGlContextStaysCurrent) {
+  HostWindow window(1100, 700);
+  ASSERT_TRUE(window.ok());
+  HostGl gl;
+  ASSERT_TRUE(gl.ok());
+  ASSERT_TRUE(gl.current());
+  auto params = std::make_shared<PluginParams>();
+  Editor editor(params, nullptr);
+  QuietHost host;
+  ASSERT_TRUE(editor.open(window.native(), host));
+  EXPECT_TRUE(gl.current()) << "after opening";
+  editor.on_timer();
+  EXPECT_TRUE(gl.current()) << "after a frame";
+  editor.on_fd();
+  window.keys_received();  // on Windows: pumps the window's messages (painting)
+  EXPECT_TRUE(gl.current()) << "after the window's events";
+  EXPECT_GT(editor.window()->frames_drawn(), 0u);
+  editor.close();
+  EXPECT_TRUE(gl.current()) << "after closing";
+}
+
+#if defined(_WIN32)
+// Windows of this thread: the host's, their children, and any the editor left behind.
+int thread_windows() {
+  int n = 0;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND top, LPARAM count) {
+        ++*reinterpret_cast<int*>(count);
+        EnumChildWindows(
+            top,
+            [](HWND, LPARAM c) {
+              ++*reinterpret_cast<int*>(c);
+              return TRUE;
+            },
+            count);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&n));
+  return n;
+}
+#endif
+
+// Reopened many times, the editor keeps nothing behind: no window, no display connection or
+// descriptor, no GUI; and it loads the GL library and its function table (with the exit handler
+// that unloads it) at most once per load of the plug-in, not at every opening.
+TEST(EditorWindow, ReopeningManyTimesGrowsNothing) {
+  HostWindow window(1100, 700);
+  ASSERT_TRUE(window.ok());
+  auto params = std::make_shared<PluginParams>();
+  Editor editor(params, nullptr);
+  QuietHost host;
+  auto cycle = [&] {
+    ASSERT_TRUE(editor.open(window.native(), host));
+    editor.on_timer();
+    editor.close();
+  };
+#if defined(_WIN32)
+  cycle();
+  const int windows = thread_windows();
+  for (int i = 0; i < 10; ++i) cycle();
+  EXPECT_EQ(thread_windows(), windows) << "a window kept per opening";
+#else
+  const int before = gl_library_loads.load();
+  cycle();
+  cycle();
+  const std::size_t fds = open_descriptors();
+  const std::size_t heap = mallinfo2().uordblks;
+  for (int i = 0; i < 10; ++i) cycle();
+  EXPECT_LE(gl_library_loads.load() - before, 1);
+  EXPECT_EQ(open_descriptors(), fds) << "a display connection or file kept per opening";
+  // A GUI context kept per opening would add its font atlas alone (half a megabyte); the software
+  // GL driver's own caches add a few kilobytes per context.
+  const std::size_t grown = mallinfo2().uordblks > heap ? mallinfo2().uordblks - heap : 0;
+  EXPECT_LT(grown, 10u * 16u * 1024u) << "the heap grows with every opening";
+#endif
+}
+
+#if !defined(_WIN32)
+// A host that never sets a scale on a 150 % desktop: the editor takes the screen's DPI, asks for
+// its size at that scale and opens at it; a host's own scale wins.
+TEST(EditorWindow, WithoutAHostScaleTheScreensDpiSetsTheSize) {
+  HostWindow window(1600, 1000);
+  ASSERT_TRUE(window.ok());
+  window.set_resources("Xft.dpi:\t144\n");
+  auto params = std::make_shared<PluginParams>();
+  Editor editor(params, nullptr);
+  EXPECT_EQ(editor.scaled_size(), (EditorSize{1560, 975}));
+  QuietHost host;
+  ASSERT_TRUE(editor.open(window.native(), host));
+  int w = 0, h = 0;
+  window.child_size(window.child(), w, h);
+  EXPECT_EQ(w, 1560);
+  EXPECT_EQ(h, 975);
+  editor.close();
+  Editor told(params, nullptr);
+  EXPECT_TRUE(told.set_scale(1.0));
+  EXPECT_EQ(told.scaled_size(), (EditorSize{1040, 650}));
+  window.set_resources("");
+}
+#endif
 
 TEST(EditorWindow, OpeningFailsCleanlyWithoutAWindow) {
   auto params = std::make_shared<PluginParams>();

@@ -12,6 +12,7 @@
 
 #include "clap_gui.h"
 #include "editor.h"
+#include "editor_dpi.h"
 #include "headless_gui.h"
 #include "param_table.h"
 #include "test_host.h"
@@ -340,6 +341,14 @@ TEST(EditorObject, SizeAndScaleRules) {
   EXPECT_FALSE(editor.set_scale(NAN));
   EXPECT_EQ(editor.scale(), 1.25f);
   EXPECT_EQ(Editor::scale_size({4000000000u, 1}, 2.0f), (EditorSize{4294967295u, 2})) << "saturated";
+}
+
+// Without a scale from the host, the screen's DPI sets it, in quarters, never below 1.
+TEST(EditorObject, ScaleForDpi) {
+  const std::pair<double, float> cases[] = {{96, 1.0f},  {100, 1.0f},  {120, 1.25f},    {144, 1.5f},  {168, 1.75f},
+                                            {192, 2.0f}, {163, 1.75f}, {72, 1.0f},      {1000, 4.0f}, {0, 1.0f},
+                                            {-96, 1.0f}, {NAN, 1.0f},  {INFINITY, 1.0f}};
+  for (const auto& [dpi, scale] : cases) EXPECT_EQ(scale_for_dpi(dpi), scale) << dpi;
 }
 
 }  // namespace

@@ -3,18 +3,14 @@
 #include <cmath>
 #include <cstdio>
 
+#include "baked_fonts.h"
 #include "font_data.h"
 
 namespace tessel::ui {
 
 namespace {
 
-// Sizes the editor's texts use; any other size is drawn from the next larger one, scaled down.
-constexpr float BAKED_SIZES[] = {9, 10, 11, 12, 13, 14, 16, 18, 22, 26, 44};
-constexpr int BAKED_COUNT = static_cast<int>(sizeof BAKED_SIZES / sizeof BAKED_SIZES[0]);
-// Section lines (13) and the SECTIONS count (14), and the toolkit's Monospace style (12).
-constexpr float MONO_SIZES[] = {12, 13, 14};
-constexpr int MONO_COUNT = static_cast<int>(sizeof MONO_SIZES / sizeof MONO_SIZES[0]);
+constexpr int BAKED_COUNT = static_cast<int>(sizeof BAKED_FONTS / sizeof BAKED_FONTS[0]);
 
 // Latin-1, the punctuation and signs the editor writes (− ∞ — – … ° ≈ ≤ ≥), and U+FFFD: a
 // codepoint outside these ranges draws Roboto's replacement sign, never an empty box.
@@ -29,8 +25,15 @@ const ImWchar FALLBACK_RANGES[] = {0x0391, 0x03A9, 0x03B1, 0x03C9, 0x2190, 0x21F
 // The monospace face's own text: ASCII, Latin-1 and the signs the editor writes.
 const ImWchar MONO_RANGES[] = {0x0020, 0x00FF, 0x2013, 0x2014, 0x2026, 0x2026, 0x2212, 0x2212, 0x221E, 0x221E, 0};
 
-void add_face(ImFontAtlas& atlas, FontBytes bytes, float size_px, const char* name,
-              const ImWchar* ranges = GLYPH_RANGES, bool merge = false) {
+// Text sizes up to this get the fallback glyphs; the big values above it show only numbers, units
+// and fixed signs, so they are baked with ASCII and those signs alone: their glyphs would
+// otherwise double the atlas.
+constexpr float FALLBACK_MAX_SIZE = 18.0f;
+const ImWchar BIG_RANGES[] = {0x0020, 0x007E, 0x00B0, 0x00B0, 0x2013, 0x2014, 0x2026, 0x2026,
+                              0x2212, 0x2212, 0x221E, 0x221E, 0xFFFD, 0xFFFD, 0};
+
+void add_face(ImFontAtlas& atlas, FontBytes bytes, float size_px, const char* name, const ImWchar* ranges,
+              bool merge = false) {
   ImFontConfig cfg;
   cfg.MergeMode = merge;
   cfg.FontDataOwnedByAtlas = false;  // constant data: the atlas must never free it
@@ -42,17 +45,33 @@ void add_face(ImFontAtlas& atlas, FontBytes bytes, float size_px, const char* na
                              ranges);
 }
 
-// Text sizes up to this get the fallback glyphs; the big values above it show only numbers and
-// fixed signs, and their glyphs would double the atlas.
-constexpr float FALLBACK_MAX_SIZE = 18.0f;
+FontBytes bytes_of(Family f) {
+  return f == Family::Medium ? medium_font_bytes() : f == Family::Monospace ? mono_font_bytes() : regular_font_bytes();
+}
+const char* name_of(Family f) { return f == Family::Medium ? "medium" : f == Family::Monospace ? "mono" : "regular"; }
 
-// Roboto Condensed at one size, with the fallback glyphs merged in at text sizes.
-void add_roboto(ImFontAtlas& atlas, FontBytes bytes, float size, float ppp, const char* name) {
-  add_face(atlas, bytes, size * ppp, name);
-  if (size <= FALLBACK_MAX_SIZE) add_face(atlas, mono_font_bytes(), size * ppp, "fallback", FALLBACK_RANGES, true);
+// One baked font; Roboto at text sizes gets the fallback glyphs merged in.
+void add_baked(ImFontAtlas& atlas, const BakedFont& f, float ppp) {
+  if (f.family == Family::Monospace) {
+    add_face(atlas, mono_font_bytes(), f.size * ppp, name_of(f.family), MONO_RANGES);
+    return;
+  }
+  add_face(atlas, bytes_of(f.family), f.size * ppp, name_of(f.family),
+           f.size <= FALLBACK_MAX_SIZE ? GLYPH_RANGES : BIG_RANGES);
+  if (f.size <= FALLBACK_MAX_SIZE) add_face(atlas, mono_font_bytes(), f.size * ppp, "fallback", FALLBACK_RANGES, true);
 }
 
-int family_offset(Family f) { return f == Family::Medium ? BAKED_COUNT : f == Family::Monospace ? 2 * BAKED_COUNT : 0; }
+// The atlas index of the baked font for (family, size): the smallest size of the family that is
+// at least `size`, else the family's largest; -1 when the family has none.
+int baked_index(Family family, float size) {
+  int best = -1, largest = -1;
+  for (int i = 0; i < BAKED_COUNT; ++i) {
+    if (BAKED_FONTS[i].family != family) continue;
+    if (largest < 0 || BAKED_FONTS[i].size > BAKED_FONTS[largest].size) largest = i;
+    if (BAKED_FONTS[i].size >= size && (best < 0 || BAKED_FONTS[i].size < BAKED_FONTS[best].size)) best = i;
+  }
+  return best >= 0 ? best : largest;
+}
 
 }  // namespace
 
@@ -60,9 +79,7 @@ void install_fonts(ImGuiIO& io, float pixels_per_point) {
   const float ppp = pixels_per_point > 0.0f ? pixels_per_point : 1.0f;
   ImFontAtlas& atlas = *io.Fonts;
   atlas.Clear();
-  for (float s : BAKED_SIZES) add_roboto(atlas, regular_font_bytes(), s, ppp, "regular");
-  for (float s : BAKED_SIZES) add_roboto(atlas, medium_font_bytes(), s, ppp, "medium");
-  for (float s : MONO_SIZES) add_face(atlas, mono_font_bytes(), s * ppp, "mono", MONO_RANGES);
+  for (const BakedFont& f : BAKED_FONTS) add_baked(atlas, f, ppp);
   // Layout works in points; glyphs are rasterised at the physical pixel size.
   io.FontGlobalScale = 1.0f / ppp;
   io.FontDefault = font(Family::Proportional, BODY_SIZE).font;
@@ -72,12 +89,11 @@ FontChoice font(Family family, float size) {
   ImGuiContext* ctx = ImGui::GetCurrentContext();
   if (!ctx) return {};
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-  if (atlas.Fonts.Size < 2 * BAKED_COUNT + MONO_COUNT) return {};
-  const float* sizes = family == Family::Monospace ? MONO_SIZES : BAKED_SIZES;
-  const int count = family == Family::Monospace ? MONO_COUNT : BAKED_COUNT;
-  int i = 0;
-  while (i < count - 1 && sizes[i] < size) ++i;
-  return {atlas.Fonts[family_offset(family) + i], size / sizes[i]};
+  if (atlas.Fonts.Size < BAKED_COUNT) return {};
+  int i = baked_index(family, size);
+  if (i < 0) i = baked_index(Family::Proportional, size);
+  if (i < 0) return {};
+  return {atlas.Fonts[i], size / BAKED_FONTS[i].size};
 }
 
 FontScope::FontScope(Family family, float size) {

@@ -5,9 +5,9 @@
 
 #include <imgui.h>
 
-namespace tessel::ui {
+#include "font_family.h"
 
-enum class Family { Proportional, Medium, Monospace };
+namespace tessel::ui {
 
 // Text sizes of the named styles (points).
 inline constexpr float BODY_SIZE = 16.0f;
@@ -16,14 +16,15 @@ inline constexpr float SMALL_SIZE = 9.0f;
 inline constexpr float HEADING_SIZE = 18.0f;
 inline constexpr float MONOSPACE_SIZE = 12.0f;
 
-// [main-thread] Adds the families at every baked size, scaled for pixels_per_point; sets the
+// [main-thread] Adds the faces and sizes of BAKED_FONTS, scaled for pixels_per_point; sets the
 // default font to Body. The atlas is built
 // by the renderer (or by the caller) afterwards.
 void install_fonts(ImGuiIO& io, float pixels_per_point);
 
 // [main-thread] The font of the current context for a family and a size in points: the baked
-// size itself, or the next larger one (the smallest that is at least size), with the scale to
-// apply. Null before install_fonts.
+// size itself, or the next larger one of the family (the largest when none is larger), with the
+// scale to apply; a family with no baked size is drawn in the proportional one. Null before
+// install_fonts.
 struct FontChoice {
   ImFont* font = nullptr;
   float scale = 1.0f;  // size / baked size

@@ -93,6 +93,8 @@ Interaction knob(float& value, Range range, float default_value, float diameter,
   }
   storage->SetInt(focus_key(), static_cast<int>(focused_id));
   out.has_focus = focused_id == id;
+  // The editor's window takes the keyboard from the host only while a control asks for it.
+  if (out.has_focus) ImGui::CaptureKeyboardFromApp(true);
 
   const float span = range.max - range.min;
   const float fine = g.IO.KeyShift ? FINE : 1.0f;

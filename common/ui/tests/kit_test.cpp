@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "baked_fonts.h"
 #include "caption.h"
 #include "fonts.h"
 #include "headless_gui.h"
@@ -78,9 +79,9 @@ TEST(Fonts, EmbeddedFacesCoverTheEditorsSignsAndNeverDrawABox) {
 TEST(Fonts, FallbackGlyphsAndMonospace) {
   for (float scale : {1.0f, 2.0f}) {
     HeadlessGui gui(ImVec2(1040, 650), scale);
-    for (Family f : {Family::Proportional, Family::Medium})
-      for (float size : {11.0f, 14.0f, 16.0f}) {
-        ImFont* font = ui::font(f, size).font;
+    for (const BakedFont& baked : BAKED_FONTS)
+      if (baked.family != Family::Monospace && baked.size <= 18.0f) {
+        ImFont* font = ui::font(baked.family, baked.size).font;
         for (char32_t c : {U'\u03BB', U'\u03A9', U'\u2192'}) {
           const ImFontGlyph* g = font->FindGlyphNoFallback(static_cast<ImWchar>(c));
           ASSERT_NE(g, nullptr) << int(c);
@@ -95,6 +96,25 @@ TEST(Fonts, FallbackGlyphsAndMonospace) {
       EXPECT_EQ(mono.font->FontSize, size * scale);
       EXPECT_EQ(text_size(Family::Monospace, size, "  1.0 kHz").x, text_size(Family::Monospace, size, "999999999").x);
     }
+  }
+}
+
+// Every opening bakes the atlas on the host's GUI thread: only the table's faces and sizes are
+// rasterised, at the window's pixel size.
+TEST(Fonts, TheAtlasHoldsOnlyTheBakedTable) {
+  for (float ppp : {1.0f, 2.0f}) {
+    HeadlessGui gui;
+    install_look(ppp);
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    atlas.GetTexDataAsRGBA32(&pixels, &w, &h);
+    const int n = static_cast<int>(std::size(BAKED_FONTS));
+    ASSERT_EQ(atlas.Fonts.Size, n) << ppp;
+    for (int i = 0; i < n; ++i) EXPECT_FLOAT_EQ(atlas.Fonts[i]->ConfigData->SizePixels, BAKED_FONTS[i].size * ppp);
+    std::printf("atlas at %.0fx: %d x %d\n", static_cast<double>(ppp), atlas.TexWidth, atlas.TexHeight);
+    // At most half the atlas of every face at every size (1024 x 2048 at 1x).
+    EXPECT_LE(static_cast<long>(atlas.TexWidth) * atlas.TexHeight, 1024L * 1024 * static_cast<long>(ppp * ppp)) << ppp;
   }
 }
 

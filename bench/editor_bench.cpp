@@ -1,0 +1,190 @@
+// The editor's cost to the host's GUI thread, on Mesa's software OpenGL (llvmpipe, an EGL pbuffer
+// without a display). CPU times are the calling thread's, the host's GUI thread: llvmpipe
+// rasterises on threads of its own, so a frame's CPU time is its building and submission, while
+// its real time with glFinish includes the rasteriser. Each idle-frame figure is also a ratio to
+// the full frame with the rasteriser, measured in the same run.
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "editor.h"
+#include "editor_gui.h"
+#include "font_data.h"
+#include "fonts.h"
+#include "render_editor.h"
+
+// The function table the renderer loaded (its loader's own entry point).
+extern "C" {
+typedef void (*GlFinish)(void);
+}
+
+namespace {
+
+class NoGestures final : public tessel::GesturePath {
+ public:
+  void begin(std::size_t) override {}
+  void set(std::size_t, double) override {}
+  void end(std::size_t) override {}
+};
+
+struct Egl {
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLSurface surface = EGL_NO_SURFACE;
+  EGLContext context = EGL_NO_CONTEXT;
+  bool open(int w, int h) {
+    auto get_platform_display =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (get_platform_display)
+      display = get_platform_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr) || !eglBindAPI(EGL_OPENGL_API))
+      return false;
+    const EGLint config_attrs[] = {EGL_SURFACE_TYPE,
+                                   EGL_PBUFFER_BIT,
+                                   EGL_RENDERABLE_TYPE,
+                                   EGL_OPENGL_BIT,
+                                   EGL_RED_SIZE,
+                                   8,
+                                   EGL_GREEN_SIZE,
+                                   8,
+                                   EGL_BLUE_SIZE,
+                                   8,
+                                   EGL_ALPHA_SIZE,
+                                   8,
+                                   EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint n = 0;
+    if (!eglChooseConfig(display, config_attrs, &config, 1, &n) || n < 1) return false;
+    const EGLint surface_attrs[] = {EGL_WIDTH, w, EGL_HEIGHT, h, EGL_NONE};
+    surface = eglCreatePbufferSurface(display, config, surface_attrs);
+    const EGLint context_attrs[] = {
+        EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 2, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    context = eglCreateContext(display, config, EGL_NO_CONTEXT, context_attrs);
+    return surface != EGL_NO_SURFACE && context != EGL_NO_CONTEXT && eglMakeCurrent(display, surface, surface, context);
+  }
+  ~Egl() {
+    if (display == EGL_NO_DISPLAY) return;
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
+    if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
+    eglTerminate(display);
+  }
+};
+
+constexpr int W = 1040, H = 650;
+
+// The GUI's creation (fonts baked) and its first frame, finished: what an opening costs the GUI
+// thread once the window and its GL context exist.
+void BM_EditorGuiToFirstFrame(benchmark::State& state) {
+  const float scale = static_cast<float>(state.range(0));
+  const int w = static_cast<int>(W * scale), h = static_cast<int>(H * scale);
+  Egl egl;
+  if (!egl.open(w, h)) return state.SkipWithError("no EGL context");
+  tessel::Editor editor(std::make_shared<tessel::PluginParams>(), nullptr);
+  NoGestures gestures;
+  const auto finish = reinterpret_cast<GlFinish>(eglGetProcAddress("glFinish"));
+  for (auto _ : state) {
+    tessel::EditorGui gui;
+    if (!gui.create(scale)) return state.SkipWithError("no renderer");
+    gui.frame(w, h, 0.0, [&] { editor.draw_frame(gestures); });
+    finish();
+    state.PauseTiming();
+    gui.destroy();
+    state.ResumeTiming();
+  }
+}
+
+// One idle frame of an open editor at 1040 x 650: `finished` waits for the rasteriser too.
+void idle_frame(benchmark::State& state, bool finished) {
+  Egl egl;
+  if (!egl.open(W, H)) return state.SkipWithError("no EGL context");
+  tessel::Editor editor(std::make_shared<tessel::PluginParams>(), nullptr);
+  NoGestures gestures;
+  tessel::EditorGui gui;
+  if (!gui.create(1.0f)) return state.SkipWithError("no renderer");
+  const auto finish = reinterpret_cast<GlFinish>(eglGetProcAddress("glFinish"));
+  double t = 0.0;
+  for (int i = 0; i < 5; ++i) gui.frame(W, H, t += 0.015, [&] { editor.draw_frame(gestures); });
+  finish();
+  for (auto _ : state) {
+    gui.frame(W, H, t += 0.015, [&] { editor.draw_frame(gestures); });
+    if (finished) finish();
+  }
+  if (!finished) finish();
+}
+
+void BM_EditorIdleFrameBuildAndSubmit(benchmark::State& state) { idle_frame(state, false); }
+void BM_EditorIdleFrameRasterised(benchmark::State& state) { idle_frame(state, true); }
+
+// The whole opening as the offscreen renderer does it: EGL context, GUI, one frame read back.
+void BM_EditorOpenToFirstFrame(benchmark::State& state) {
+  tessel::Editor editor(std::make_shared<tessel::PluginParams>(), nullptr);
+  tessel::tools::RenderRequest r;
+  r.scale = static_cast<float>(state.range(0));
+  r.frames = 1;
+  for (auto _ : state) {
+    tessel::tools::Image image;
+    std::string error;
+    if (!tessel::tools::render_editor(editor, r, image, error)) return state.SkipWithError(error.c_str());
+    benchmark::DoNotOptimize(image.rgba.data());
+  }
+}
+
+// The font atlas an opening bakes: the table of faces and sizes the editor draws, against the
+// baseline of both faces at every size from 9 to 44 points that earlier openings baked.
+void BM_FontAtlasBakedTable(benchmark::State& state) {
+  ImFontAtlas atlas;
+  for (auto _ : state) {
+    ImGuiContext* ctx = ImGui::CreateContext(&atlas);
+    ImGui::SetCurrentContext(ctx);
+    tessel::ui::install_fonts(ImGui::GetIO(), static_cast<float>(state.range(0)));
+    unsigned char* px = nullptr;
+    int w = 0, h = 0;
+    atlas.GetTexDataAsRGBA32(&px, &w, &h);
+    benchmark::DoNotOptimize(px);
+    state.counters["pixels"] = static_cast<double>(w) * h;
+    ImGui::DestroyContext(ctx);
+    atlas.Clear();
+  }
+}
+
+void BM_FontAtlasEverySizeBaseline(benchmark::State& state) {
+  static const ImWchar ranges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2010, 0x2027, 0x2030, 0x203A,
+                                   0x2070, 0x209C, 0x2122, 0x2122, 0x2190, 0x2193, 0x2202, 0x2202,
+                                   0x2206, 0x2206, 0x2212, 0x2212, 0x221E, 0x221E, 0x2248, 0x2248,
+                                   0x2260, 0x2260, 0x2264, 0x2265, 0xFFFD, 0xFFFD, 0};
+  const float ppp = static_cast<float>(state.range(0));
+  for (auto _ : state) {
+    ImFontAtlas atlas;
+    for (auto bytes : {tessel::ui::regular_font_bytes(), tessel::ui::medium_font_bytes()}) {
+      for (float size : {9, 10, 11, 12, 13, 14, 16, 18, 22, 26, 44}) {
+        ImFontConfig cfg;
+        cfg.FontDataOwnedByAtlas = false;
+        cfg.OversampleH = 2;
+        cfg.OversampleV = 1;
+        atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data), static_cast<int>(bytes.size), size * ppp,
+                                   &cfg, ranges);
+      }
+    }
+    ImFontConfig mono;
+    mono.SizePixels = 13.0f * ppp;
+    atlas.AddFontDefault(&mono);
+    unsigned char* px = nullptr;
+    int w = 0, h = 0;
+    atlas.GetTexDataAsRGBA32(&px, &w, &h);
+    benchmark::DoNotOptimize(px);
+    state.counters["pixels"] = static_cast<double>(w) * h;
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_FontAtlasBakedTable)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FontAtlasEverySizeBaseline)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorGuiToFirstFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorOpenToFirstFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorIdleFrameBuildAndSubmit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorIdleFrameRasterised)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -145,19 +145,27 @@ void process_piece(PluginInstance& inst, const clap_process_t* proc, std::uint32
   // A piece of no frames still goes through: the settings are read at every process call.
   if (end < start || !inst.has_engine()) return;  // no engine: buffers stay as they are
   const clap_audio_buffer_t& out = proc->audio_outputs[0];
-  const clap_audio_buffer_t* in = proc->audio_inputs_count > 0 ? &proc->audio_inputs[0] : nullptr;
+  // The host's port array is not trusted to match its count.
+  const std::uint32_t inputs = proc->audio_inputs ? proc->audio_inputs_count : 0;
+  const clap_audio_buffer_t* in = inputs > 0 ? &proc->audio_inputs[0] : nullptr;
   const std::uint32_t n = std::min<std::uint32_t>(out.channel_count, 2);
   float* main[2] = {nullptr, nullptr};
   for (std::uint32_t c = 0; c < n; ++c) {
     if (!out.data32 || !out.data32[c]) return;
     main[c] = out.data32[c] + start;
+  }
+  for (std::uint32_t c = 0; c < n; ++c) {
     // The main buffer is processed in place: bring the input over when the host keeps them apart.
+    // A channel the host does not give reads as silence, never as the output buffer's old content.
     const float* src = (in && in->data32 && c < in->channel_count && in->data32[c]) ? in->data32[c] + start : nullptr;
-    if (src && src != main[c]) std::memmove(main[c], src, sizeof(float) * (end - start));
+    if (!src)
+      std::memset(main[c], 0, sizeof(float) * (end - start));
+    else if (src != main[c])
+      std::memmove(main[c], src, sizeof(float) * (end - start));
   }
   const float* side[2] = {nullptr, nullptr};
   std::uint32_t side_channels = 0;
-  if (proc->audio_inputs_count > 1 && proc->audio_inputs[1].data32) {
+  if (inputs > 1 && proc->audio_inputs[1].data32) {
     const clap_audio_buffer_t& sc = proc->audio_inputs[1];
     side_channels = std::min<std::uint32_t>(sc.channel_count, 2);
     for (std::uint32_t c = 0; c < side_channels; ++c) side[c] = sc.data32[c] ? sc.data32[c] + start : nullptr;

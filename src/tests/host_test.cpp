@@ -16,6 +16,7 @@
 #include <string>
 
 #include "clap_extra.h"
+#include "comma_locale.h"
 #include "test_host.h"
 
 using namespace tessel::testing;
@@ -250,6 +251,30 @@ TEST_F(HostTest, ParameterTextsInBothDirections) {
   EXPECT_FALSE(params->text_to_value(p.get(), 3357091, "Sideways", &v));
   ASSERT_TRUE(params->text_to_value(p.get(), 3357091, "learn", &v));
   EXPECT_EQ(v, 1.0);
+}
+
+// Another module in the host switches the process to a locale with a decimal comma: Tessel's texts
+// keep their points and Tessel still reads its own texts back.
+TEST_F(HostTest, ParameterTextsUnderACommaLocale) {
+  auto p = make();
+  const auto* params = ext<clap_plugin_params_t>(p.get(), CLAP_EXT_PARAMS);
+  CommaLocale comma;
+  ASSERT_TRUE(comma.active()) << "no locale with a decimal comma (scripts/setup.sh generates de_DE.UTF-8)";
+  struct Case {
+    clap_id id;
+    double host;
+    const char* text;
+  };
+  for (const Case& c : {Case{1807160385, 0.50529, "1.50 s"}, Case{3202466, 0.5, "3.75 kHz"},
+                        Case{1141971201, 0.59375, "2.25 dB"}, Case{107348, 0.5, "82 Hz"}}) {
+    char text[64];
+    ASSERT_TRUE(params->value_to_text(p.get(), c.id, c.host, text, sizeof text));
+    EXPECT_STREQ(text, c.text);
+    double back = -1;
+    ASSERT_TRUE(params->text_to_value(p.get(), c.id, text, &back)) << text;
+    ASSERT_TRUE(params->value_to_text(p.get(), c.id, back, text, sizeof text));
+    EXPECT_STREQ(text, c.text);
+  }
 }
 
 TEST_F(HostTest, ActivationAcceptsOnlySupportedRates) {

@@ -7,12 +7,13 @@ namespace tessel {
 
 namespace {
 
-// The held alignment; the default one when its lock cannot be taken.
-Fit read_held_fit(const AlignmentSlot& slot) {
+// The held alignment and its generation; the default alignment when the slot's lock cannot be
+// taken.
+AlignmentSlot::Held read_held_fit(const AlignmentSlot& slot) {
   try {
-    return slot.read();
+    return slot.read_held();
   } catch (const std::system_error&) {
-    return Fit{};
+    return {Fit{}, slot.generation()};
   }
 }
 
@@ -22,25 +23,30 @@ PluginInstance::PluginInstance() = default;
 PluginInstance::~PluginInstance() { deactivate(); }
 
 bool PluginInstance::initialize(float fs) {
-  std::lock_guard guard(lock_);
+  // The slow work (allocations, the join, the thread start) happens before the plug-in lock is
+  // taken; the lock only guards the swap, so a process call never waits for it.
   auto built = Engine::build(fs, layout().channels);
   if (!built.engine) return false;
   // The first settings go to the new worker through the new engine's settings queue.
   if (built.engine->apply_settings(params_->settings()) != nullptr) return false;
-  const Fit fit = sanitise(read_held_fit(params_->alignment), fs);
+  // The earlier worker ends before the held alignment is read, so nothing it finishes can differ
+  // from the alignment the new engine plays.
+  stop_running_worker();
+  const AlignmentSlot::Held held = read_held_fit(params_->alignment);
+  const Fit fit = sanitise(held.fit, fs);
   built.engine->install_fit(fit);
-  if (worker_) {
-    stop_worker(*worker_);
-    worker_.reset();
-  }
-  auto worker = start_worker(fs, fit, built.engine->analysis_channels(), params_, report_queue_);
+  auto worker = start_worker(fs, fit, held.generation, built.engine->analysis_channels(), params_, report_queue_);
   if (!worker) return false;
-  worker_ = std::move(worker);
-  meter_.interval = static_cast<std::uint64_t>(fs / 30.0f);
-  engine_ = std::move(built.engine);
+  std::unique_ptr<Engine> previous = std::move(built.engine);
+  {
+    std::lock_guard guard(lock_);
+    engine_.swap(previous);
+    meter_.interval = static_cast<std::uint64_t>(fs / 30.0f);
+  }
   has_engine_.store(true, std::memory_order_release);
+  worker_ = std::move(worker);
   last_fs_ = fs;
-  return true;
+  return true;  // the previous engine is dropped here, outside the lock
 }
 
 void PluginInstance::reset() {
@@ -49,7 +55,9 @@ void PluginInstance::reset() {
   meter_.counter = 0;
 }
 
-void PluginInstance::deactivate() {
+void PluginInstance::deactivate() { stop_running_worker(); }
+
+void PluginInstance::stop_running_worker() {
   std::optional<WorkerHandle> worker;
   {
     std::lock_guard guard(lock_);

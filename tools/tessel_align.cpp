@@ -170,7 +170,12 @@ int main(int argc, char** argv) {
   auto reports = std::make_shared<ReportQueue>(REPORT_QUEUE_CAPACITY);
   Fit held = sanitise(Fit{}, fs);
   AnalysisWorker worker(
-      fs, held, engine.analysis_channels(), [&held](const Fit& f) { held = f; }, reports);
+      fs, held, engine.analysis_channels(),
+      [&held](const Fit& f) {
+        held = f;
+        return true;
+      },
+      reports);
   MeterState meter;
   meter.interval = static_cast<std::uint64_t>(fs / 30.0f);
   MeterQueue meters(METER_QUEUE_CAPACITY);

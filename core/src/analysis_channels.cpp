@@ -5,8 +5,12 @@ namespace tessel {
 const char* send_settings(AnalysisChannels& channels, SettingsSender& sender, const Settings& s) {
   if (const char* error = validate(s)) return error;
   if (sender.last_sent && *sender.last_sent == s) return nullptr;
-  channels.settings.force_push(s);
-  sender.last_sent = s;
+  // Only a stored record counts as sent. When the worker is paused inside its pop the record is not
+  // stored, and what the worker will end up with is unknown, so the next block sends again.
+  if (channels.settings.force_push(s).stored)
+    sender.last_sent = s;
+  else
+    sender.last_sent.reset();
   return nullptr;
 }
 

@@ -61,7 +61,8 @@ struct SettingsSender {
 
 // [audio-thread] Validates s; on error returns the text and sends nothing. Otherwise force-pushes
 // s into the settings queue unless it equals the last settings sent (replacing any the worker has
-// not taken yet) and returns nullptr. Never allocates, never blocks.
+// not taken yet) and returns nullptr. A record the queue could not store is not remembered as
+// sent, so the next call sends again. Never allocates, never blocks, never retries in place.
 const char* send_settings(AnalysisChannels& channels, SettingsSender& sender, const Settings& s);
 
 // [audio-thread] Queues a copy of block; when the queue is full the block is dropped, the

@@ -5,6 +5,14 @@
 
 namespace tessel {
 
+namespace {
+
+// How long the worker waits before offering a fit again when the audio thread was caught inside
+// its pop: a paused thread resumes within a scheduler slice.
+constexpr std::chrono::microseconds FIT_RETRY_PAUSE{100};
+
+}  // namespace
+
 bool wait_until_caught_up(const AnalysisChannels& channels, std::chrono::milliseconds timeout) {
   const auto give_up = std::chrono::steady_clock::now() + timeout;
   while (!worker_caught_up(channels)) {
@@ -28,7 +36,7 @@ std::size_t AnalysisWorker::run_burst(const StopFlag* stop) {
   std::size_t handled = 0;
   AudioBlock block;
   while ((!stop || !stop->requested()) && channels_->blocks.pop(block)) {
-    handle(block);
+    handle(block, stop);
     ++handled;
   }
   return handled;
@@ -39,16 +47,21 @@ void AnalysisWorker::run(StopFlag& stop) {
     if (run_burst(&stop) == 0) stop.sleep_for(WORKER_IDLE_SLEEP);
 }
 
-void AnalysisWorker::handle(const AudioBlock& block) {
+void AnalysisWorker::handle(const AudioBlock& block, const StopFlag* stop) {
   analyzer_.push(block.main(), block.side());
   if (auto result = analyzer_.tick()) {
-    if (result->fit) {
-      channels_->fits.force_push(*result->fit);
-      if (store_fit_) store_fit_(*result->fit);
-    }
+    if (result->fit) publish(*result->fit, stop);
     if (reports_) reports_->force_push(result->report);
   }
   channels_->blocks_handled.fetch_add(1, std::memory_order_release);
+}
+
+void AnalysisWorker::publish(const Fit& fit, const StopFlag* stop) {
+  if (store_fit_ && !store_fit_(fit)) return;
+  while (!channels_->fits.force_push(fit).stored) {
+    if (stop && stop->requested()) return;
+    std::this_thread::sleep_for(FIT_RETRY_PAUSE);
+  }
 }
 
 }  // namespace tessel

@@ -15,8 +15,10 @@
 
 namespace tessel {
 
-// Where the worker keeps each accepted fit for the saved state (the alignment slot).
-using FitStore = std::function<void(const Fit&)>;
+// Where the worker keeps each accepted fit for the saved state (the alignment slot): false when
+// the fit was refused because the alignment has been replaced meanwhile (a state load); such a fit
+// is not sent to the audio path either.
+using FitStore = std::function<bool(const Fit&)>;
 
 inline constexpr std::chrono::milliseconds WORKER_IDLE_SLEEP{5};
 
@@ -41,7 +43,11 @@ class AnalysisWorker {
   const SpectralAnalyzer& analyzer() const { return analyzer_; }
 
  private:
-  void handle(const AudioBlock& block);
+  void handle(const AudioBlock& block, const StopFlag* stop);
+  // The saved alignment first, then the audio path, so a refused fit is never heard. The fit is
+  // offered to the fit queue until it is stored (the audio thread may be paused inside its pop) or
+  // stop is set.
+  void publish(const Fit& fit, const StopFlag* stop);
 
   SpectralAnalyzer analyzer_;
   std::shared_ptr<AnalysisChannels> channels_;

@@ -20,6 +20,7 @@ namespace tessel {
 template <class T>
 class BoundedQueue {
   static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "queue positions must be lock-free atomics");
+  struct Cell;
 
  public:
   // [main-thread] capacity >= 1; the only allocation the queue ever makes.
@@ -53,9 +54,23 @@ class BoundedQueue {
     }
   }
 
-  // [any-thread] Removes the oldest element into out; false when the queue is empty (out is left
-  // alone). Never allocates, never blocks.
-  bool pop(T& out) {
+  // A pop in two halves, for a consumer that reads the element where it lies. Between claim and
+  // release the element is out of the queue's order but its cell is not yet free for producers:
+  // what the queue looks like to other threads while a consumer is paused inside pop.
+  class Claim {
+   public:
+    explicit operator bool() const { return cell_ != nullptr; }
+    const T& value() const { return cell_->value; }
+
+   private:
+    friend class BoundedQueue;
+    Cell* cell_ = nullptr;
+    std::uint64_t pos_ = 0;
+  };
+
+  // [any-thread] Claims the oldest element; an empty claim when the queue is empty. Never
+  // allocates, never blocks.
+  Claim claim() {
     std::uint64_t pos = head_.load(std::memory_order_relaxed);
     for (;;) {
       Cell& cell = cells_[pos % capacity_];
@@ -63,16 +78,35 @@ class BoundedQueue {
       const auto diff = static_cast<std::int64_t>(seq - full_for(pos));
       if (diff == 0) {
         if (head_.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
-          out = cell.value;
-          cell.sequence.store(free_for(pos + capacity_), std::memory_order_release);
-          return true;
+          Claim claimed;
+          claimed.cell_ = &cell;
+          claimed.pos_ = pos;
+          return claimed;
         }
       } else if (diff < 0) {
-        return false;
+        return {};
       } else {
         pos = head_.load(std::memory_order_relaxed);
       }
     }
+  }
+
+  // [any-thread] Frees the claimed element's cell for producers; the claim is empty afterwards.
+  // Never allocates, never blocks.
+  void release(Claim& claimed) {
+    if (!claimed) return;
+    claimed.cell_->sequence.store(free_for(claimed.pos_ + capacity_), std::memory_order_release);
+    claimed.cell_ = nullptr;
+  }
+
+  // [any-thread] Removes the oldest element into out; false when the queue is empty (out is left
+  // alone). Never allocates, never blocks.
+  bool pop(T& out) {
+    Claim claimed = claim();
+    if (!claimed) return false;
+    out = claimed.value();
+    release(claimed);
+    return true;
   }
 
   // [any-thread] The oldest element, or nothing when the queue is empty.
@@ -92,7 +126,8 @@ class BoundedQueue {
   // paused in the middle of its own push or pop on this queue, a cell can look full to pushes and
   // empty to pops at once, and waiting for that thread is not allowed on the audio thread. Only
   // then, or when other producers refill every freed cell 64 times in a row, is the new element
-  // dropped (stored is false). Never allocates, never blocks.
+  // not stored (stored is false); the caller must then treat it as not sent and try again later.
+  // Never allocates, never blocks.
   ForcePush force_push(const T& value) {
     ForcePush result;
     for (int attempt = 0; attempt < FORCE_PUSH_ATTEMPTS; ++attempt) {

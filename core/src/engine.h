@@ -40,12 +40,12 @@ class Engine {
   // [main-thread] Build for fs and the main input's channel count, with new AnalysisChannels.
   static EngineBuild build(float fs, std::uint32_t channels);
 
-  // [audio-thread, and initialize under the plug-in lock] nullptr when accepted, else the
+  // [audio-thread, and initialize before the engine is installed] nullptr when accepted, else the
   // validation text; a rejected record changes
   // nothing. Sets the gain target (the first accepted settings also jump the gain there) and
   // sends the record to the worker when it differs from the last one sent. Never allocates.
   const char* apply_settings(const Settings& s);
-  // [main-thread, under the plug-in lock] The chain that is heard, crossfade Idle.
+  // [main-thread, before the engine is installed] The chain that is heard, crossfade Idle.
   void install_fit(const Fit& fit);
   // [audio-thread] One block, main buffer in place: applies s (a rejected s is ignored), then
   // processes io.frames samples, publishing a MeterSnapshot into meters whenever meter.counter

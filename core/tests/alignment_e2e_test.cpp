@@ -36,7 +36,12 @@ EngineRun run_engine(float fs, const std::vector<float>& main, const std::vector
   auto reports = std::make_shared<ReportQueue>(REPORT_QUEUE_CAPACITY);
   EngineRun run;
   AnalysisWorker worker(
-      fs, Fit{}, engine->analysis_channels(), [&run](const Fit&) { ++run.stored_fits; }, reports);
+      fs, Fit{}, engine->analysis_channels(),
+      [&run](const Fit&) {
+        ++run.stored_fits;
+        return true;
+      },
+      reports);
   MeterState meter;
   MeterQueue meters(METER_QUEUE_CAPACITY);
   run.out = main;

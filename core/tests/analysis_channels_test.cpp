@@ -74,6 +74,30 @@ TEST(AnalysisChannels, SendSettingsOnlyOnChangeAndKeepsTheNewest) {
   EXPECT_TRUE(channels.settings.pop(got));
 }
 
+// The worker paused inside its pop of the settings queue: the new record cannot be stored, so it
+// does not count as sent and the next block sends it again (the record the worker was popping is
+// the older one).
+TEST(AnalysisChannels, SettingsThatCouldNotBeStoredAreSentAgainNextBlock) {
+  AnalysisChannels channels;
+  SettingsSender sender;
+  Settings older, newer;
+  newer.mode = Mode::Hold;
+  ASSERT_EQ(send_settings(channels, sender, older), nullptr);
+  auto paused = channels.settings.claim();
+  ASSERT_TRUE(paused);
+  AllocationCounter allocations;
+  EXPECT_EQ(send_settings(channels, sender, newer), nullptr);  // not stored
+  EXPECT_EQ(allocations.count(), 0u);
+  channels.settings.release(paused);
+  Settings got;
+  EXPECT_FALSE(channels.settings.pop(got));
+  EXPECT_EQ(send_settings(channels, sender, newer), nullptr);  // the next block, same parameters
+  ASSERT_TRUE(channels.settings.pop(got));
+  EXPECT_EQ(got, newer);
+  EXPECT_EQ(send_settings(channels, sender, newer), nullptr);  // stored now: not sent again
+  EXPECT_FALSE(channels.settings.pop(got));
+}
+
 TEST(AnalysisChannels, BlocksFitsAndCounters) {
   AnalysisChannels channels;
   AudioBlock block;

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
 
 #include "engine.h"
+#include "test_signals.h"
 
 using namespace tessel;
 
@@ -16,10 +18,17 @@ namespace {
 struct WorkerRig {
   std::shared_ptr<AnalysisChannels> channels = std::make_shared<AnalysisChannels>();
   std::shared_ptr<ReportQueue> reports = std::make_shared<ReportQueue>(REPORT_QUEUE_CAPACITY);
-  int stored = 0;
+  std::atomic<int> stored{0};
+  Fit last_stored;  // read once the worker's thread has ended
   AnalysisWorker make(float fs = 48000.0f) {
     return AnalysisWorker(
-        fs, Fit{}, channels, [this](const Fit&) { ++stored; }, reports);
+        fs, Fit{}, channels,
+        [this](const Fit& fit) {
+          last_stored = fit;
+          ++stored;
+          return true;
+        },
+        reports);
   }
 };
 
@@ -119,4 +128,67 @@ TEST(AnalysisWorker, OfflineRunWithTheEngine) {
   EXPECT_EQ(engine->analysis_channels()->blocks_handled.load(), 192u);
   EXPECT_EQ(worker.analyzer().settings(), s);
   EXPECT_EQ(worker.analyzer().analyses(), 4u);  // after blocks 47, 94, 141 and 188
+}
+
+namespace {
+
+// Blocks of two layers the worker aligns at its first fit attempt, the 94th block at 48 kHz: the
+// sidechain is the main layer through a 250 Hz section, inverted.
+std::vector<AudioBlock> cancelling_blocks(std::size_t count) {
+  Fit lag;
+  lag.count = 1;
+  lag.sections[0] = {250.0f, 0.7f};
+  const auto main = tessel::testing::sawtooth(55.0f, 48000.0f, count * BLOCK_FRAMES);
+  const auto side = tessel::testing::inverted(tessel::testing::through_chain(main, lag, 48000.0f));
+  std::vector<AudioBlock> blocks(count);
+  for (std::size_t b = 0; b < count; ++b)
+    for (std::size_t i = 0; i < BLOCK_FRAMES; ++i) {
+      blocks[b].main()[i] = main[b * BLOCK_FRAMES + i];
+      blocks[b].side()[i] = side[b * BLOCK_FRAMES + i];
+    }
+  return blocks;
+}
+
+}  // namespace
+
+// The audio thread paused inside its pop of a full fit queue: the worker's new fit cannot be stored
+// and would be lost while the saved alignment already holds it. The worker offers it again until
+// the queue takes it, so the audio path gets the fit the slot got; a stop request ends the offers.
+TEST(AnalysisWorker, AFitIsOfferedUntilTheFitQueueStoresIt) {
+  const auto blocks = cancelling_blocks(94);
+  for (const bool stop_instead : {false, true}) {
+    SCOPED_TRACE(stop_instead ? "stopped while offering" : "audio thread resumes");
+    WorkerRig rig;
+    AnalysisWorker worker = rig.make();
+    for (std::size_t b = 0; b < 60; ++b) ASSERT_TRUE(send_block(*rig.channels, blocks[b]));
+    worker.run_burst();
+    Fit older;
+    older.count = 3;
+    for (std::size_t i = 0; i < FIT_QUEUE_CAPACITY; ++i) rig.channels->fits.force_push(older);
+    auto paused = rig.channels->fits.claim();  // the audio thread, stopped inside its pop
+    ASSERT_TRUE(paused);
+    for (std::size_t b = 60; b < 94; ++b) ASSERT_TRUE(send_block(*rig.channels, blocks[b]));
+    StopFlag stop;
+    std::thread thread([&] { worker.run_burst(&stop); });
+    for (int i = 0; i < 10000 && rig.stored.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(rig.stored.load(), 1) << "the worker did not accept a fit";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // long past 64 attempts
+    if (stop_instead) {
+      stop.request();
+      thread.join();  // while the audio thread is still paused
+      rig.channels->fits.release(paused);
+    } else {
+      rig.channels->fits.release(paused);
+      thread.join();
+    }
+    std::vector<Fit> taken;
+    while (auto fit = take_fit(*rig.channels)) taken.push_back(*fit);
+    if (stop_instead) {
+      EXPECT_TRUE(taken.empty());
+    } else {
+      ASSERT_EQ(taken.size(), 1u);
+      EXPECT_EQ(taken[0], rig.last_stored);
+      EXPECT_TRUE(rig.last_stored.flip);
+    }
+  }
 }

@@ -63,6 +63,29 @@ TEST(BoundedQueue, FifoPushFullForcePushAndPop) {
   }
 }
 
+// A consumer paused inside its pop (a claim not yet released) leaves a cell that looks full to
+// pushes and empty to pops: a force-push into a full queue then drops what it can and reports the
+// new element as not stored. Once the consumer finishes, a push gets in again.
+TEST(BoundedQueue, ForcePushIntoAQueueWhoseConsumerIsPausedMidPop) {
+  for (std::size_t capacity : {1u, 4u}) {
+    SCOPED_TRACE(::testing::Message() << "capacity " << capacity);
+    BoundedQueue<int> q(capacity);
+    for (std::size_t i = 0; i < capacity; ++i) ASSERT_TRUE(q.push(static_cast<int>(i)));
+    auto paused = q.claim();
+    ASSERT_TRUE(paused);
+    EXPECT_EQ(paused.value(), 0);
+    const auto r = q.force_push(99);
+    EXPECT_FALSE(r.stored);
+    EXPECT_EQ(r.dropped, capacity - 1);
+    EXPECT_FALSE(q.pop());
+    q.release(paused);
+    EXPECT_FALSE(paused);
+    EXPECT_TRUE(q.force_push(99).stored);
+    EXPECT_EQ(q.pop(), 99);
+    EXPECT_FALSE(q.claim());
+  }
+}
+
 // Producers push (retrying when full), consumers pop: every element arrives exactly once, intact,
 // and each consumer sees each producer's elements in order.
 TEST(BoundedQueue, ContendedPushAndPopLoseAndDuplicateNothing) {

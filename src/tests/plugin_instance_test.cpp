@@ -15,6 +15,25 @@
 using namespace tessel;
 using tessel::testing::AllocationCounter;
 
+// A write from the main thread (a state load) starts a new generation: a worker started before it
+// can no longer publish, one started from it can.
+TEST(AlignmentSlot, RefusesFitsPublishedForAnEarlierGeneration) {
+  AlignmentSlot slot;
+  Fit worker_fit, loaded;
+  worker_fit.flip = true;
+  loaded.count = 2;
+  const AlignmentSlot::Held started = slot.read_held();
+  EXPECT_TRUE(slot.publish(worker_fit, started.generation));
+  EXPECT_EQ(slot.read(), worker_fit);
+  slot.write(loaded);
+  EXPECT_FALSE(slot.publish(worker_fit, started.generation));
+  EXPECT_EQ(slot.read(), loaded);
+  const AlignmentSlot::Held restarted = slot.read_held();
+  EXPECT_EQ(restarted.fit, loaded);
+  EXPECT_TRUE(slot.publish(worker_fit, restarted.generation));
+  EXPECT_EQ(slot.read(), worker_fit);
+}
+
 TEST(PluginInstance, FailedInitializeChangesNothing) {
   PluginInstance inst;
   EXPECT_FALSE(inst.initialize(7999.0f));

@@ -2,14 +2,18 @@
 // (label concurrency) these also prove the threads are properly ordered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
+#include "analysis_worker.h"
 #include "plugin_instance.h"
 #include "plugin_state.h"
 #include "state_document.h"
 #include "state_fixtures.h"
+#include "test_signals.h"
 
 using namespace tessel;
 
@@ -109,4 +113,68 @@ TEST(StateConcurrency, LoadWhileProcessingAndPublishing) {
   }
   stop = true;
   audio.join();
+}
+
+namespace {
+
+// Feeds frames [from, from + count) of both layers through process, as the audio thread would, and
+// with `catch_up` lets the worker take every block before the next 32 are sent, so none is skipped.
+void play(PluginInstance& inst, const std::vector<float>& main, const std::vector<float>& side, std::size_t from,
+          std::size_t count, bool catch_up = true) {
+  constexpr std::size_t PIECE = 32 * BLOCK_FRAMES;
+  for (std::size_t at = from; at < from + count; at += PIECE) {
+    const std::size_t n = std::min(PIECE, from + count - at);
+    std::vector<float> left(main.begin() + at, main.begin() + at + n), right = left;
+    float* m[2] = {left.data(), right.data()};
+    const float* s[2] = {side.data() + at, side.data() + at};
+    inst.process(AudioBuffers{m, 2, s, 2, static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(n)});
+    if (catch_up) {
+      ASSERT_TRUE(wait_until_caught_up(*inst.engine()->analysis_channels(), std::chrono::seconds(20)));
+    }
+  }
+}
+
+}  // namespace
+
+// A state load timed against a fit the running worker is accepting: whatever the old worker does
+// after the load, the restored alignment is both the one saved and the one heard, and in HOLD it
+// stays so. The layers cancel (the sidechain is the main layer through a 250 Hz section,
+// inverted), so the worker's first fit attempt, at the 94th block, is accepted; the load comes
+// from 0 to 14 ms after that block was sent: before the worker wakes to it (it naps up to 5 ms),
+// while the fit search runs (about 5 ms), and after the fit was accepted.
+TEST(StateConcurrency, LoadTimedAgainstAnAcceptedFitKeepsSavedAndHeardTheSame) {
+  const float fs = 48000.0f;
+  Fit lag;
+  lag.count = 1;
+  lag.sections[0] = {250.0f, 0.7f};
+  std::vector<float> main = tessel::testing::sawtooth(55.0f, fs, 160 * 256);
+  const std::vector<float> side = tessel::testing::inverted(tessel::testing::through_chain(main, lag, fs));
+  Fit restored;
+  restored.count = 2;  // the document's sections: 1000 Hz, q 0.7
+  const std::string document = tessel::testing::default_with(
+      {{R"("count\":0)", R"("count\":2)"}, {R"("mode":{"string":"follow"})", R"("mode":{"string":"hold"})"}});
+
+  int rounds_with_a_fit = 0;
+  for (int round = 0; round < 29; ++round) {
+    SCOPED_TRACE(round);
+    PluginInstance inst;
+    ASSERT_TRUE(inst.initialize(fs));
+    play(inst, main, side, 0, 93 * 256);
+    play(inst, main, side, 93 * 256, 256, false);
+    std::this_thread::sleep_for(std::chrono::microseconds(500 * round));
+    ASSERT_TRUE(load_state_document(*inst.params(), document));
+    ASSERT_TRUE(inst.reinitialize_after_load());
+    EXPECT_EQ(inst.params()->alignment.read(), restored);
+    EXPECT_EQ(inst.engine()->current_chain().fit(), sanitise(restored, fs));
+    // Whether the old worker got as far as accepting its fit, before or after the load.
+    for (AnalysisReport r; inst.report_queue()->pop(r);) rounds_with_a_fit += r.fit_changed ? 1 : 0;
+
+    // HOLD: more audio and analyses change neither.
+    play(inst, main, side, 94 * 256, 66 * 256);
+    play(inst, main, side, 0, 256, false);
+    EXPECT_EQ(inst.params()->alignment.read(), restored);
+    EXPECT_EQ(inst.engine()->current_chain().fit(), sanitise(restored, fs));
+    EXPECT_EQ(inst.engine()->crossfade(), Crossfade::Idle);
+  }
+  EXPECT_GT(rounds_with_a_fit, 0) << "the old worker never accepted a fit: the loads were not timed against one";
 }

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "allocation_gate.h"
 #include "analysis_thread.h"
 #include "analysis_worker.h"
 #include "clap_plugin.h"
@@ -75,7 +76,7 @@ TEST(Worker, StartAndStopDirectly) {
   auto params = std::make_shared<PluginParams>();
   auto channels = std::make_shared<AnalysisChannels>();
   auto reports = std::make_shared<ReportQueue>(REPORT_QUEUE_CAPACITY);
-  auto worker = start_worker(48000, Fit{}, channels, params, reports);
+  auto worker = start_worker(48000, Fit{}, 0, channels, params, reports);
   ASSERT_TRUE(worker);
   for (int i = 0; i < 30; ++i) send_block(*channels, AudioBlock{});
   EXPECT_TRUE(wait_until_caught_up(*channels, std::chrono::seconds(20)));
@@ -134,4 +135,75 @@ TEST(Worker, ThreadsMeetOnlyInTheQueues) {
   p->deactivate(p);
   EXPECT_GT(snapshots.load(), 0);
   p->destroy(p);
+}
+
+namespace {
+
+// Process calls of 256 silent frames from a thread of its own, counting those that returned.
+class AudioCalls {
+ public:
+  explicit AudioCalls(PluginInstance& inst, int calls)
+      : thread_([this, &inst, calls] {
+          tessel::testing::enter_lane(tessel::testing::Lane::Free);
+          std::vector<float> l(256), r(256);
+          float* main[2] = {l.data(), r.data()};
+          for (int i = 0; i < calls; ++i) {
+            inst.process(AudioBuffers{main, 2, nullptr, 0, 0, 256});
+            done_.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }) {}
+  ~AudioCalls() { thread_.join(); }
+  int done() const { return done_.load(); }
+
+ private:
+  std::atomic<int> done_{0};
+  std::thread thread_;
+};
+
+// Polls until condition holds, for at most 10 s.
+template <typename Condition>
+bool soon(Condition condition) {
+  for (int i = 0; i < 10000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return condition();
+}
+
+}  // namespace
+
+// A re-initialize (as a state load runs it) while the audio thread processes: building the engine
+// and joining the old worker happen outside the plug-in lock, so process calls go on meanwhile.
+// The old worker is held at an allocation gate before its first allocation, so the join cannot end
+// until the test opens that gate; the re-initializing thread is held first at its own gate, inside
+// the engine build.
+TEST(Worker, ProcessGoesOnWhileInitializeBuildsAndJoins) {
+  using tessel::testing::Lane;
+  tessel::testing::enter_lane(Lane::Free);
+  PluginInstance inst;
+  tessel::testing::close_gate(Lane::Unmarked);
+  ASSERT_TRUE(inst.initialize(48000));
+  ASSERT_TRUE(soon([] { return tessel::testing::held_at_gate(Lane::Unmarked) == 1; }));
+
+  tessel::testing::close_gate(Lane::Held);
+  std::atomic<bool> reinitialized{false};
+  std::thread main_thread([&] {
+    tessel::testing::enter_lane(Lane::Held);
+    EXPECT_TRUE(inst.initialize(48000));
+    reinitialized = true;
+  });
+  ASSERT_TRUE(soon([] { return tessel::testing::held_at_gate(Lane::Held) == 1; }));
+  bool during_build = false, during_join = false;
+  {
+    AudioCalls audio(inst, 20);
+    during_build = soon([&] { return audio.done() == 20; });
+    tessel::testing::open_gate(Lane::Held);  // on to the join, which waits for the held worker
+    AudioCalls more(inst, 100);
+    during_join = soon([&] { return more.done() == 100; }) && !reinitialized;
+    tessel::testing::open_gate(Lane::Unmarked);
+  }
+  main_thread.join();
+  tessel::testing::enter_lane(Lane::Unmarked);
+  EXPECT_TRUE(during_build) << "process waited while initialize built the engine";
+  EXPECT_TRUE(during_join) << "process waited while initialize joined the old worker";
+  EXPECT_TRUE(reinitialized);
+  EXPECT_EQ(workers_soon(1), 1);
 }

@@ -10,6 +10,7 @@
 // thread, and at the end of every round the alignment heard equal to the one saved.
 //
 //   host_abuse_tests [--seed N|random] [--rounds N] [--first-round N] [--seconds S] [--editor]
+//                    [--plugin PATH/Tessel.clap]
 //
 // CI runs a fixed seed for a few rounds; `--seed random --seconds 3600` runs for an hour and
 // prints its seed, and a failing round is replayed with `--seed N --first-round R --rounds 1`.
@@ -57,6 +58,7 @@ struct Options {
   std::uint64_t rounds = 4;
   double seconds = 0.0;  // when set, rounds run until the time is up
   bool editor = false;
+  std::string plugin = TESSEL_CLAP_PATH;
 };
 Options options;
 
@@ -125,7 +127,7 @@ constexpr clap_id MODE = 3357091, LISTEN = 1044975047, OUTPUT = 1141971201, BYPA
 const clap_id PARAM_IDS[] = {MODE, 1807160385, 107348, 3202466, 947936814, 3165387, LISTEN, OUTPUT, BYPASS};
 
 PluginLibrary& library() {
-  static PluginLibrary lib(TESSEL_CLAP_PATH);
+  static PluginLibrary lib(options.plugin);
   return lib;
 }
 
@@ -447,7 +449,10 @@ void abuse_state(const clap_plugin_t* p, std::mt19937_64& rng, std::vector<std::
 
 void judge(const AudioStats& stats, const char* what) {
   SCOPED_TRACE(what);
+#if defined(__linux__)
+  // A Windows DLL carries its own C++ runtime, so only on Linux does the program's allocator see it.
   EXPECT_EQ(stats.allocations, 0u) << "allocations on the audio thread";
+#endif
   EXPECT_EQ(stats.non_finite, 0u) << "output samples not finite where the input was finite";
 #if defined(TESSEL_ABUSE_WATCHES_LOCKS)
   EXPECT_LE(stats.locks.distinct, 1) << "the audio thread takes locks besides the plug-in lock";
@@ -544,6 +549,7 @@ void round(const clap_plugin_t* p, std::uint64_t round_seed, bool threaded) {
       for (int part = 0; part < 4; ++part) {
         abuse_audio(p, audio_seed + part, max_frames, channels, blocks / 4, stats);
         abuse_state(p, rng, saved);
+        ++state_calls;
       }
     }
     judge(stats, threaded ? "threaded" : "taking turns");
@@ -561,7 +567,8 @@ void run_rounds(bool threaded, const std::function<void(const clap_plugin_t*)>& 
   TestHost plain_host;
   TestHost& host = own_host ? *own_host : plain_host;
   const auto start = std::chrono::steady_clock::now();
-  for (std::uint64_t r = options.first_round;; ++r) {
+  std::uint64_t rounds = 0;
+  for (std::uint64_t r = options.first_round;; ++r, ++rounds) {
     if (options.seconds > 0) {
       if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= options.seconds) break;
     } else if (r >= options.first_round + options.rounds) {
@@ -571,6 +578,7 @@ void run_rounds(bool threaded, const std::function<void(const clap_plugin_t*)>& 
                                       << options.seed << " --first-round " << r << " --rounds 1)");
     auto p = make_plugin(library(), host, ID);
     ASSERT_NE(p, nullptr);
+#if defined(__linux__)
     if (r == options.first_round) {
       // The allocation watch sees the plug-in's own allocations (a save builds its document).
       static char sink[1 << 16];
@@ -583,13 +591,17 @@ void run_rounds(bool threaded, const std::function<void(const clap_plugin_t*)>& 
       ext<clap_plugin_state_t>(p.get(), CLAP_EXT_STATE)->save(p.get(), &out);
       ASSERT_GT(allocations.count(), 0u) << "the allocation watch does not see the plug-in's allocations";
     }
+#endif
     if (prepare) prepare(p.get());
     round(p.get(), options.seed * 1000003u + r * 2 + (threaded ? 1 : 0), threaded);
     if (::testing::Test::HasFatalFailure()) return;
   }
-  std::printf("%s: %llu blocks, %llu saves and loads meanwhile, %llu waits for the plug-in lock on the audio thread\n",
-              threaded ? "threaded" : "taking turns", static_cast<unsigned long long>(total_blocks),
-              static_cast<unsigned long long>(state_calls), static_cast<unsigned long long>(plugin_lock_waits));
+  std::printf(
+      "%s: %llu rounds, %llu blocks, %llu saves and loads, %llu waits for the plug-in lock on the audio "
+      "thread\n",
+      threaded ? "threaded" : "taking turns", static_cast<unsigned long long>(rounds),
+      static_cast<unsigned long long>(total_blocks), static_cast<unsigned long long>(state_calls),
+      static_cast<unsigned long long>(plugin_lock_waits));
   total_blocks = state_calls = plugin_lock_waits = 0;
 }
 
@@ -658,6 +670,8 @@ int main(int argc, char** argv) {
       options.first_round = std::stoull(value());
     } else if (a == "--seconds") {
       options.seconds = std::stod(value());
+    } else if (a == "--plugin") {
+      options.plugin = value();
     } else if (a == "--editor") {
       options.editor = true;
     } else {
@@ -665,9 +679,13 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  std::printf("host abuse: seed %llu, %s\n", static_cast<unsigned long long>(options.seed),
-              options.seconds > 0 ? (std::to_string(options.seconds) + " s per test").c_str()
-                                  : (std::to_string(options.rounds) + " rounds per test").c_str());
+  if (options.seconds > 0)
+    std::printf("host abuse: seed %llu, %g s per test\n", static_cast<unsigned long long>(options.seed),
+                options.seconds);
+  else
+    std::printf("host abuse: seed %llu, rounds %llu to %llu per test\n", static_cast<unsigned long long>(options.seed),
+                static_cast<unsigned long long>(options.first_round),
+                static_cast<unsigned long long>(options.first_round + options.rounds - 1));
   std::fflush(stdout);
   return RUN_ALL_TESTS();
 }

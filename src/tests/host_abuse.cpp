@@ -56,7 +56,7 @@ struct Options {
   std::uint64_t seed = 20261214;
   std::uint64_t first_round = 0;
   std::uint64_t rounds = 4;
-  double seconds = 0.0;  // when set, rounds run until the time is up
+  double seconds = 0.0;  // when set, rounds run until the time is up, shared by the tests that run
   bool editor = false;
   std::string plugin = TESSEL_CLAP_PATH;
 };
@@ -570,7 +570,8 @@ void run_rounds(bool threaded, const std::function<void(const clap_plugin_t*)>& 
   std::uint64_t rounds = 0;
   for (std::uint64_t r = options.first_round;; ++r, ++rounds) {
     if (options.seconds > 0) {
-      if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= options.seconds) break;
+      const double share = options.seconds / (options.editor ? 3.0 : 2.0);
+      if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= share) break;
     } else if (r >= options.first_round + options.rounds) {
       break;
     }
@@ -680,8 +681,7 @@ int main(int argc, char** argv) {
     }
   }
   if (options.seconds > 0)
-    std::printf("host abuse: seed %llu, %g s per test\n", static_cast<unsigned long long>(options.seed),
-                options.seconds);
+    std::printf("host abuse: seed %llu, %g s in all\n", static_cast<unsigned long long>(options.seed), options.seconds);
   else
     std::printf("host abuse: seed %llu, rounds %llu to %llu per test\n", static_cast<unsigned long long>(options.seed),
                 static_cast<unsigned long long>(options.first_round),

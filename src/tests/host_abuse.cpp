@@ -31,7 +31,6 @@
 #include <functional>
 #include <limits>
 #include <random>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -179,25 +178,30 @@ struct SavedFit {
   float fc[4]{}, q[4]{};
 };
 
-// The "tessel-fit" field of a saved stream, read with a pattern of the test's own.
+// The "tessel-fit" field of a saved stream, read by the test's own scan of its text.
 SavedFit saved_fit(const std::string& stream) {
-  std::string text = stream.substr(8);
+  std::string text = stream.size() > 8 ? stream.substr(8) : std::string();
   text.erase(std::remove(text.begin(), text.end(), '\\'), text.end());
-  std::smatch m;
   SavedFit fit;
-  const std::regex head(R"re("tessel-fit":"\{"flip":(true|false),"count":(\d+),"sections":\[)re");
-  EXPECT_TRUE(std::regex_search(text, m, head)) << text;
-  if (m.empty()) return fit;
-  fit.flip = m[1] == "true";
-  fit.count = std::stoull(m[2]);
-  std::string rest = m.suffix();
-  const std::regex section(R"re(\{"fc":([-0-9.eE+]+),"q":([-0-9.eE+]+)\})re");
+  std::size_t at = text.find("\"tessel-fit\":");
+  // The number after the next `"key":`, moving past it.
+  const auto number = [&](const char* key) {
+    at = text.find(std::string("\"") + key + "\":", at);
+    if (at == std::string::npos) return NAN;
+    at += std::strlen(key) + 3;
+    return std::strtof(text.c_str() + at, nullptr);
+  };
+  EXPECT_NE(at, std::string::npos) << text;
+  if (at == std::string::npos) return fit;
+  const std::size_t flip = text.find("\"flip\":", at);
+  EXPECT_NE(flip, std::string::npos) << text;
+  if (flip == std::string::npos) return fit;
+  fit.flip = text.compare(flip + 7, 4, "true") == 0;
+  fit.count = static_cast<std::uint64_t>(number("count"));
   for (int k = 0; k < 4; ++k) {
-    EXPECT_TRUE(std::regex_search(rest, m, section)) << rest;
-    if (m.empty()) return fit;
-    fit.fc[k] = std::stof(m[1]);
-    fit.q[k] = std::stof(m[2]);
-    rest = m.suffix();
+    fit.fc[k] = number("fc");
+    fit.q[k] = number("q");
+    EXPECT_TRUE(std::isfinite(fit.fc[k]) && std::isfinite(fit.q[k])) << text;
   }
   return fit;
 }

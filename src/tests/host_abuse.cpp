@@ -501,7 +501,16 @@ void check_saved_fit_is_heard(const clap_plugin_t* p, float fs, std::size_t chan
   play_through(p, silence, channels, block, &settle);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   play_through(p, silence, channels, block);
-  const SavedFit fit = saved_fit(save(p));
+  // A fit the worker was still accepting changes the slot; once two saves a stretch of audio apart
+  // agree, any fit published later waits in the fit queue and is heard only after the impulse.
+  std::string state = save(p);
+  for (int i = 0; i < 20; ++i) {
+    play_through(p, silence, channels, block);
+    const std::string again = save(p);
+    if (again == state) break;
+    state = again;
+  }
+  const SavedFit fit = saved_fit(state);
   p->reset(p);  // the chain's state cleared: the impulse starts from rest
   std::vector<float> impulse(512, 0.0f);
   impulse[0] = 0.5f;

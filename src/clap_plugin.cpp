@@ -102,6 +102,7 @@ void apply_all_events(PluginParams& params, const clap_input_events_t* in) {
 
 // ---------------------------------------------------------------- plug-in callbacks
 
+// [main-thread] The CLAP calls' bodies below may throw; their CLAP_ABI wrappers may not.
 bool init(const clap_plugin_t* p) {
   auto* s = self(p);
   s->host_ext.gui = host_extension<clap_host_gui_t>(s->host, CLAP_EXT_GUI);
@@ -119,6 +120,7 @@ bool CLAP_ABI plugin_init(const clap_plugin_t* p) {
 
 void CLAP_ABI plugin_destroy(const clap_plugin_t* p) { delete self(p); }
 
+// [main-thread]
 bool activate(const clap_plugin_t* p, double sample_rate) {
   auto* s = self(p);
   if (!s->instance.initialize(static_cast<float>(sample_rate))) return false;
@@ -196,6 +198,7 @@ void process_piece(PluginInstance& inst, const clap_process_t* proc, std::uint32
   inst.process(io);
 }
 
+// [audio-thread]
 clap_process_status process(const clap_plugin_t* p, const clap_process_t* proc) {
   auto* s = self(p);
   if (!proc) return CLAP_PROCESS_ERROR;
@@ -369,6 +372,7 @@ const clap_plugin_params_t PARAMS = {params_count,         params_get_info,     
 
 // ---------------------------------------------------------------- state
 
+// [main-thread]
 bool save(const clap_plugin_t* p, const clap_ostream_t* stream) {
   const std::string document = save_state_document(*self(p)->instance.params());
   const auto write = [](void* ctx, const void* buffer, std::uint64_t size) {
@@ -378,6 +382,7 @@ bool save(const clap_plugin_t* p, const clap_ostream_t* stream) {
   return write_state_stream(write, const_cast<clap_ostream_t*>(stream), document);
 }
 
+// [main-thread]
 bool load(const clap_plugin_t* p, const clap_istream_t* stream) {
   auto* s = self(p);
   const auto read = [](void* ctx, void* buffer, std::uint64_t size) {
@@ -438,6 +443,7 @@ PluginInstance& instance_of(const clap_plugin_t* plugin) { return self(plugin)->
 
 namespace {
 
+// [main-thread]
 const clap_plugin_t* create(const clap_host_t* host) {
   auto* s = new ClapPlugin(host);
   s->plugin.desc = &DESCRIPTOR;

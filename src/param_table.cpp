@@ -45,7 +45,7 @@ std::optional<double> parse_enum(std::string_view s, const char* const names[3],
   return std::nullopt;
 }
 
-// `decimals` digits after a point, correctly rounded. std::to_chars ignores the process locale,
+// [any-thread] `decimals` digits after a point, correctly rounded. std::to_chars ignores the process locale,
 // which a host's other modules may have set to one with a decimal comma (printf follows it).
 std::string fixed_decimal(double v, int decimals) {
   char buf[64];

@@ -11,7 +11,7 @@ namespace {
 
 constexpr float SIDECHAIN_SEEN_LEVEL = 3e-5f;
 
-// Host audio is not trusted to be finite: a NaN or infinite sample reads as silence, so it never
+// [audio-thread] Host audio is not trusted to be finite: a NaN or infinite sample reads as silence, so it never
 // reaches the chains' state, the analysis or the meters.
 inline float finite_or_silence(float x) { return std::isfinite(x) ? x : 0.0f; }
 

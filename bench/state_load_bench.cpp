@@ -9,6 +9,8 @@
 //   storm_ratio   storm_max_us / quiet_max_us;
 //   load_ms       the mean time one load takes on the main thread;
 //   pace          seconds of audio processed per second.
+// Three runs each; on a busy machine a preempted thread can stretch any one call, so the median of
+// the three is the figure to quote.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -130,6 +132,8 @@ BENCHMARK(BM_ProcessWaitDuringLoadStorm)
     ->Arg(48000)
     ->Arg(192000)
     ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

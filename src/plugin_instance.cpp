@@ -32,6 +32,9 @@ bool PluginInstance::initialize(float fs) {
   // The earlier worker ends before the held alignment is read, so nothing it finishes can differ
   // from the alignment the new engine plays.
   stop_running_worker();
+  // What the earlier worker left for the editor describes its measurement and its fit, which may
+  // no longer be the alignment in use (a state load): the editor hears from the new worker only.
+  while (auto stale = report_queue_->claim()) report_queue_->release(stale);
   const AlignmentSlot::Held held = read_held_fit(params_->alignment);
   const Fit fit = sanitise(held.fit, fs);
   built.engine->install_fit(fit);

@@ -35,11 +35,10 @@ class PluginInstance {
   PluginInstance& operator=(const PluginInstance&) = delete;
 
   // [main-thread] Builds a fresh engine for the current layout at fs, sends it the parameters'
-  // settings, stops any running worker, installs the held alignment, starts a new worker from it
-  // and sets the meter interval. All of that happens outside the plug-in lock, which guards only
-  // the swap of the engines. False when the rate, the channel count or the settings are refused or
-  // the thread cannot start; then the previous engine stays (an earlier worker may already be
-  // stopped).
+  // settings, stops any running worker (dropping the reports it left), installs the held alignment,
+  // starts a new worker from it and sets the meter interval. All of that happens outside the plug-in lock, which guards
+  // only the swap of the engines. False when the rate, the channel count or the settings are refused or the thread
+  // cannot start; then the previous engine stays (an earlier worker may already be stopped).
   bool initialize(float fs);
   // [audio-thread] Called on start_processing, the host's reset and after a state load.
   void reset();
@@ -78,7 +77,9 @@ class PluginInstance {
   std::shared_ptr<PluginParams> params_ = std::make_shared<PluginParams>();
   std::shared_ptr<MeterQueue> meter_queue_ = std::make_shared<MeterQueue>(METER_QUEUE_CAPACITY);
   std::shared_ptr<ReportQueue> report_queue_ = std::make_shared<ReportQueue>(REPORT_QUEUE_CAPACITY);
-  std::mutex lock_;  // the plug-in lock: initialize, reset, deactivate and every process call
+  // The plug-in lock: initialize's swap of the engines, reset, deactivate's hand-over of the worker
+  // and every process call.
+  std::mutex lock_;
   std::unique_ptr<Engine> engine_;
   std::atomic<bool> has_engine_{false};
   std::optional<WorkerHandle> worker_;  // main thread only

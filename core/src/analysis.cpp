@@ -26,7 +26,7 @@ AnalysisReport analyse_spectra(AveragedSpectra& spectra, const Settings& setting
   bool changed = false;
   if (request.do_fit && status_allows_fit(status)) {
     const Fit candidate = search_fit(problem, settings.sections, current_fit);
-    if (accept(problem, current_fit, candidate, request.threshold_db)) {
+    if (accept(problem, current_fit, candidate, request.threshold_db, settings.sections)) {
       current_fit = candidate;
       changed = true;
     }

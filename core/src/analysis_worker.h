@@ -34,7 +34,8 @@ class AnalysisWorker {
 
   // [worker] One burst: applies every waiting settings record, then handles blocks while there are
   // any and stop (when given) is clear. Returns the number of blocks handled; 0 means the block
-  // queue was empty.
+  // queue was empty. Waits only while the audio thread is paused inside its pop of the fit queue
+  // (never when one thread drives both sides, as an offline run does).
   std::size_t run_burst(const StopFlag* stop = nullptr);
 
   // [worker] Bursts until stop is set, sleeping 5 ms whenever no block is waiting.
@@ -43,10 +44,11 @@ class AnalysisWorker {
   const SpectralAnalyzer& analyzer() const { return analyzer_; }
 
  private:
+  // [worker]
   void handle(const AudioBlock& block, const StopFlag* stop);
-  // The saved alignment first, then the audio path, so a refused fit is never heard. The fit is
-  // offered to the fit queue until it is stored (the audio thread may be paused inside its pop) or
-  // stop is set.
+  // [worker] The saved alignment first, then the audio path, so a refused fit is never heard. The
+  // fit is offered to the fit queue until it is stored (the audio thread may be paused inside its
+  // pop) or stop is set.
   void publish(const Fit& fit, const StopFlag* stop);
 
   SpectralAnalyzer analyzer_;

@@ -18,9 +18,12 @@ float fit_score(const FitProblem& problem, const BandPowers& a, const BandPowers
   return counted == 0 ? 0.0f : sum / static_cast<float>(counted);
 }
 
-bool accept(const FitProblem& problem, const Fit& current, const Fit& candidate, float threshold_db) {
+bool accept(const FitProblem& problem, const Fit& current, const Fit& candidate, float threshold_db,
+            std::uint64_t sections) {
+  if (candidate == current) return false;
   const float score = fit_score(problem, band_powers(problem, current), band_powers(problem, candidate));
-  return std::isfinite(score) && score >= threshold_db && !(candidate == current);
+  if (!std::isfinite(score)) return false;
+  return current.count > sections || score >= threshold_db;
 }
 
 }  // namespace tessel

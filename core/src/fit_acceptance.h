@@ -2,6 +2,8 @@
 // replaces the alignment in use.
 #pragma once
 
+#include <cstdint>
+
 #include "chain.h"
 #include "fit_objective.h"
 #include "fit_problem.h"
@@ -13,7 +15,11 @@ namespace tessel {
 float fit_score(const FitProblem& problem, const BandPowers& a, const BandPowers& b);
 
 // [any-thread] Whether `candidate` replaces `current`: it must differ from it and make the sum louder
-// by at least threshold_db (0.3 dB in FOLLOW, 0.1 dB in LEARN and when leaving LEARN).
-bool accept(const FitProblem& problem, const Fit& current, const Fit& candidate, float threshold_db);
+// by at least threshold_db (0.3 dB in FOLLOW, 0.1 dB in LEARN and when leaving LEARN). A current
+// fit that uses more sections than the Sections setting allows is no longer the one to beat: any
+// different candidate with a finite score replaces it, so lowering Sections shrinks the alignment
+// at the next fit attempt.
+bool accept(const FitProblem& problem, const Fit& current, const Fit& candidate, float threshold_db,
+            std::uint64_t sections);
 
 }  // namespace tessel

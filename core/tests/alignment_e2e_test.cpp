@@ -10,6 +10,8 @@
 
 #include "analysis_worker.h"
 #include "engine.h"
+#include "fit_acceptance.h"
+#include "fit_objective.h"
 #include "fit_problems.h"
 #include "sum_level.h"
 #include "test_signals.h"
@@ -31,12 +33,14 @@ struct EngineRun {
 
 // One mono engine and its worker; `settings_at(frame)` gives the settings for the call starting at frame.
 template <typename SettingsAt>
-EngineRun run_engine(float fs, const std::vector<float>& main, const std::vector<float>& side, SettingsAt settings_at) {
+EngineRun run_engine(float fs, const std::vector<float>& main, const std::vector<float>& side, SettingsAt settings_at,
+                     const Fit& initial = Fit{}) {
   auto engine = Engine::build(fs, 1).engine;
+  engine->install_fit(initial);
   auto reports = std::make_shared<ReportQueue>(REPORT_QUEUE_CAPACITY);
   EngineRun run;
   AnalysisWorker worker(
-      fs, Fit{}, engine->analysis_channels(),
+      fs, initial, engine->analysis_channels(),
       [&run](const Fit&) {
         ++run.stored_fits;
         return true;
@@ -115,6 +119,106 @@ TEST(AlignmentEndToEnd, SidechainLagsAreAnsweredWithNoMoreSectionsThanNeeded) {
         EXPECT_GE(run.stored_fits, 1);
       }
     }
+  }
+}
+
+// FOLLOW refits when the layers' relation changes: the sidechain's lag moves from one section to
+// another (and its polarity flips) halfway, and FOLLOW ends aligned to the new relation.
+TEST(AlignmentEndToEnd, FollowRefitsWhenTheLayersRelationChanges) {
+  for (const float fs : RATES) {
+    SCOPED_TRACE(fs);
+    const std::size_t n = frames_for(fs, 6), switch_at = frames_for(fs, 2.0f);
+    const auto main = sawtooth(55, fs, n, 0.3f, 0.03f, 7);
+    const Fit first = make_fit({{200, 0.8f}}), second = make_fit({{700, 2}}, true);
+    auto side = through_chain(main, first, fs);
+    const auto other = through_chain(main, second, fs);
+    std::copy(other.begin() + static_cast<std::ptrdiff_t>(switch_at), other.end(),
+              side.begin() + static_cast<std::ptrdiff_t>(switch_at));
+    const EngineRun run = run_engine(fs, main, side);
+    Fit at_switch;
+    int refits_after = 0;
+    for (std::size_t i = 0; i < run.reports.size(); ++i) {
+      if (run.report_frame[i] <= switch_at)
+        at_switch = run.reports[i].fit;
+      else
+        refits_after += run.reports[i].fit_changed;
+    }
+    ASSERT_EQ(at_switch.count, 1u);
+    EXPECT_NEAR(at_switch.sections[0].fc, 200, 20);
+    EXPECT_FALSE(at_switch.flip);
+    EXPECT_GE(refits_after, 1);
+    ASSERT_EQ(run.heard.count, 1u);
+    EXPECT_NEAR(run.heard.sections[0].fc, 700, 70);
+    EXPECT_TRUE(run.heard.flip);
+    EXPECT_GT(final_level(run, main, side, fs), -0.5);
+  }
+}
+
+// FOLLOW keeps an alignment that a new fit would better by less than its 0.3 dB threshold, where
+// LEARN (0.1 dB) takes the better one, and refits when the gain is clearly over it. The sidechain
+// is the main layer through a 200 Hz section; the alignment in use has its section at 260 Hz (a
+// better fit gains about 0.18 dB) or at 300 Hz (about 0.43 dB).
+TEST(AlignmentEndToEnd, FollowRefitsOnlyForAGainOverItsThreshold) {
+  struct Case {
+    float fc_in_use;
+    Mode mode;
+    bool refits;
+  };
+  const Fit truth = make_fit({{200, 0.8f}});
+  for (const float fs : RATES) {
+    const auto main = sawtooth(55, fs, frames_for(fs, 4), 0.3f, 0.03f, 2);
+    const auto side = through_chain(main, truth, fs);
+    for (const Case& c :
+         {Case{260, Mode::Follow, false}, Case{260, Mode::Learn, true}, Case{300, Mode::Follow, true}}) {
+      SCOPED_TRACE(::testing::Message() << fs << " Hz, section in use at " << c.fc_in_use << " Hz, mode "
+                                        << int(c.mode));
+      const Fit in_use = make_fit({{c.fc_in_use, 0.8f}});
+      const FitProblem formula = sidechain_through(truth, fs);
+      const float gain = fit_score(formula, band_powers(formula, in_use), band_powers(formula, truth));
+      ASSERT_TRUE(c.fc_in_use < 280 ? (gain > 0.12f && gain < 0.25f) : gain > 0.35f) << gain;
+      Settings s;
+      s.listen = Listen::Sum;
+      s.mode = c.mode;
+      const EngineRun run = run_engine(
+          fs, main, side, [&](std::size_t) { return s; }, in_use);
+      if (c.refits) {
+        EXPECT_GE(run.stored_fits, 1);
+        ASSERT_EQ(run.heard.count, 1u);
+        EXPECT_NEAR(run.heard.sections[0].fc, 200, 20);
+      } else {
+        EXPECT_EQ(run.stored_fits, 0);
+        EXPECT_EQ(run.heard, in_use);
+        for (const AnalysisReport& r : run.reports) EXPECT_FALSE(r.fit_changed);
+      }
+    }
+  }
+}
+
+// Lowering Sections below the count of the alignment in use shrinks it at the next fit attempt,
+// although the smaller alignment sums less well; the audio path gets the smaller one too.
+TEST(AlignmentEndToEnd, LoweringSectionsShrinksTheAlignmentInUse) {
+  for (const float fs : RATES) {
+    SCOPED_TRACE(fs);
+    const std::size_t n = frames_for(fs, 5), switch_at = frames_for(fs, 2.5f);
+    const auto main = band_noise(30, 1500, fs, n, 0.2f, 3);
+    const auto side = through_chain(main, make_fit({{120, 0.7f}, {900, 1.5f}}), fs);
+    Settings four, one;
+    four.listen = one.listen = Listen::Sum;
+    one.sections = 1;
+    const EngineRun run = run_engine(fs, main, side, [&](std::size_t at) { return at < switch_at ? four : one; });
+    std::uint64_t before = 0;
+    std::size_t shrunk_at = 0;
+    for (std::size_t i = 0; i < run.reports.size(); ++i) {
+      if (run.report_frame[i] <= switch_at)
+        before = run.reports[i].fit.count;
+      else if (shrunk_at == 0 && run.reports[i].fit.count <= 1)
+        shrunk_at = run.report_frame[i];
+    }
+    ASSERT_EQ(before, 2u) << "the two-section lag was not fitted with two sections";
+    ASSERT_NE(shrunk_at, 0u) << "Sections 1 never shrank the alignment";
+    EXPECT_LE(shrunk_at - switch_at, frames_for(fs, 1.0f));  // the first or second fit attempt after the change
+    EXPECT_LE(last(run).fit.count, 1u);
+    EXPECT_EQ(run.heard, last(run).fit);
   }
 }
 

@@ -58,7 +58,7 @@ TEST(Analysis, IdenticalLayersMeasureInPhaseWithoutOffset) {
 }
 
 // The main layer late by 2 ms reads +2 ms (to within one sample) and `Late`; inverted it reads the same
-// offset with the phase at 180 degrees; 7 ms lies outside the ±5 ms search.
+// offset with the phase at 180 degrees; 7 ms lies outside the ±5 ms search and is not found.
 TEST(Analysis, TimeOffsetOfALateMainLayer) {
   for (const float fs : {44100.0f, 48000.0f, 96000.0f}) {
     SCOPED_TRACE(fs);
@@ -80,8 +80,20 @@ TEST(Analysis, TimeOffsetOfALateMainLayer) {
     EXPECT_NEAR(early.report.offset_ms, -2.0f, 1000.0f / fs + 1e-4f);
     EXPECT_EQ(early.report.status, AnalysisStatus::Measuring);  // only a late main layer is news
 
-    const Outcome far = analyse(fs, delayed(side, static_cast<std::size_t>(0.007 * fs)), side);
-    EXPECT_LE(std::abs(far.report.offset_ms), 5.0f);
+    // Late by 7 ms, beyond the search: nothing inside the range stands out, so the confidence is
+    // low and the layer does not read late.
+    const auto lag7 = static_cast<std::size_t>(std::lround(0.007 * fs));
+    const Outcome far = analyse(fs, delayed(side, lag7), side);
+    EXPECT_LT(far.report.offset_confidence, 0.1f);
+    EXPECT_EQ(far.report.status, AnalysisStatus::Measuring);
+    // Late by 7 ms with a weaker copy 3 ms late: the offset is the largest peak inside the range,
+    // the echo's, not the stronger one outside it.
+    std::vector<float> echoed = delayed(side, lag7);
+    const auto lag3 = delayed(side, static_cast<std::size_t>(std::lround(0.003 * fs)));
+    for (std::size_t i = 0; i < echoed.size(); ++i) echoed[i] += 0.5f * lag3[i];
+    const Outcome echo = analyse(fs, echoed, side);
+    EXPECT_NEAR(echo.report.offset_ms, 3.0f, 1000.0f / fs + 1e-4f);
+    EXPECT_GT(echo.report.offset_confidence, 0.2f);
   }
 }
 

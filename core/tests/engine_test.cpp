@@ -527,6 +527,17 @@ TEST(Engine, ProcessFlushesDenormalsAndRestoresTheMode) {
     EXPECT_EQ(tiny * 1.0f, 0.0f);
   }
   EXPECT_NE(tiny * 1.0f, 0.0f);
+  // Inside process denormals read as zero: in the default state (which passes normal samples
+  // bit for bit, times a gain of 1) a denormal input sample comes out as zero, while the smallest
+  // normal one passes. Without the guard the denormals would come out as they went in.
+  for (std::uint32_t channels : {1u, 2u}) {
+    SCOPED_TRACE(::testing::Message() << channels << " channels");
+    Rig rig(48000, channels);
+    const float smallest = std::numeric_limits<float>::min();
+    Channels io(channels, {1e-39f, -1e-39f, smallest, std::numeric_limits<float>::denorm_min(), 0.5f});
+    rig.run(io, {}, 0, 5);
+    for (const auto& ch : io) EXPECT_EQ(ch, (std::vector<float>{0.0f, 0.0f, smallest, 0.0f, 0.5f}));
+  }
   // The chain's state decays into the denormal range on silence; the engine must leave the
   // caller's mode as it found it.
   Rig rig;

@@ -227,19 +227,37 @@ TEST(Accept, TakesOnlyAClearlyLouderDifferentFit) {
   const Fit current{};
   const float gain = fit_score(p, band_powers(p, current), band_powers(p, truth));
   ASSERT_GT(gain, 0.5f);
-  EXPECT_TRUE(accept(p, current, truth, 0.3f));
-  EXPECT_TRUE(accept(p, current, truth, gain));
-  EXPECT_FALSE(accept(p, current, truth, std::nextafter(gain, 100.0f)));
-  EXPECT_FALSE(accept(p, truth, truth, -100.0f));  // the same fit is never sent again
-  EXPECT_FALSE(accept(p, truth, current, 0.1f));   // worse
+  EXPECT_TRUE(accept(p, current, truth, 0.3f, 4));
+  EXPECT_TRUE(accept(p, current, truth, gain, 4));
+  EXPECT_FALSE(accept(p, current, truth, std::nextafter(gain, 100.0f), 4));
+  EXPECT_FALSE(accept(p, truth, truth, -100.0f, 4));  // the same fit is never sent again
+  EXPECT_FALSE(accept(p, truth, current, 0.1f, 4));   // worse
   // Differing only beyond count: a different record with the same sound, never taken at a positive threshold.
   Fit same_sound = truth;
   same_sound.sections[3] = {700, 2};
-  EXPECT_FALSE(accept(p, truth, same_sound, 0.1f));
-  EXPECT_TRUE(accept(p, truth, same_sound, 0.0f));
+  EXPECT_FALSE(accept(p, truth, same_sound, 0.1f, 4));
+  EXPECT_TRUE(accept(p, truth, same_sound, 0.0f, 4));
   // A non-finite score never replaces the fit.
   FitProblem broken = p;
   broken.bands.power[3] = std::numeric_limits<float>::infinity();  // dry_power left finite
   EXPECT_FALSE(std::isfinite(fit_score(broken, band_powers(broken, current), band_powers(broken, truth))));
-  EXPECT_FALSE(accept(broken, current, truth, -1000.0f));
+  EXPECT_FALSE(accept(broken, current, truth, -1000.0f, 4));
+}
+
+// Sections lowered below the current fit's count: that fit is no longer the one to beat, so a
+// smaller candidate replaces it even though it makes the sum quieter; within the setting it must
+// still win by the threshold.
+TEST(Accept, AFitLargerThanSectionsAllowsIsNoLongerTheOneToBeat) {
+  const float fs = 48000;
+  const Fit truth = make_fit({{250, 0.9f}, {1800, 1.4f}});
+  const FitProblem p = tessel::testing::sidechain_through(truth, fs);
+  const Fit smaller = make_fit({{250, 0.9f}});
+  ASSERT_LT(fit_score(p, band_powers(p, truth), band_powers(p, smaller)), -0.3f);
+  EXPECT_FALSE(accept(p, truth, smaller, 0.3f, 2));
+  EXPECT_TRUE(accept(p, truth, smaller, 0.3f, 1));
+  EXPECT_TRUE(accept(p, truth, Fit{}, 0.1f, 1));
+  EXPECT_FALSE(accept(p, truth, truth, 0.3f, 1));  // never the same record again
+  FitProblem broken = p;
+  broken.bands.power[3] = std::numeric_limits<float>::infinity();
+  EXPECT_FALSE(accept(broken, truth, smaller, 0.3f, 1));  // nor one judged on non-finite spectra
 }

@@ -138,10 +138,11 @@ void play(PluginInstance& inst, const std::vector<float>& main, const std::vecto
 
 // A state load timed against a fit the running worker is accepting: whatever the old worker does
 // after the load, the restored alignment is both the one saved and the one heard, and in HOLD it
-// stays so. The layers cancel (the sidechain is the main layer through a 250 Hz section,
-// inverted), so the worker's first fit attempt, at the 94th block, is accepted; the load comes
-// from 0 to 14 ms after that block was sent: before the worker wakes to it (it naps up to 5 ms),
-// while the fit search runs (about 5 ms), and after the fit was accepted.
+// stays so; nothing the old worker reported is left for the editor. The layers cancel (the
+// sidechain is the main layer through a 250 Hz section, inverted), so the worker's first fit
+// attempt, at the 94th block, is accepted; the load comes from 0 to 14 ms after that block was
+// sent: before the worker wakes to it (it naps up to 5 ms), while the fit search runs (about
+// 5 ms), and after the fit was accepted.
 TEST(StateConcurrency, LoadTimedAgainstAnAcceptedFitKeepsSavedAndHeardTheSame) {
   const float fs = 48000.0f;
   Fit lag;
@@ -153,8 +154,13 @@ TEST(StateConcurrency, LoadTimedAgainstAnAcceptedFitKeepsSavedAndHeardTheSame) {
   restored.count = 2;  // the document's sections: 1000 Hz, q 0.7
   const std::string document = tessel::testing::default_with(
       {{R"("count\":0)", R"("count\":2)"}, {R"("mode":{"string":"follow"})", R"("mode":{"string":"hold"})"}});
-
-  int rounds_with_a_fit = 0;
+  {
+    // Without a load, the 94th block brings the worker's first fit.
+    PluginInstance inst;
+    ASSERT_TRUE(inst.initialize(fs));
+    play(inst, main, side, 0, 94 * 256);
+    ASSERT_TRUE(inst.params()->alignment.read().flip);
+  }
   for (int round = 0; round < 29; ++round) {
     SCOPED_TRACE(round);
     PluginInstance inst;
@@ -166,15 +172,16 @@ TEST(StateConcurrency, LoadTimedAgainstAnAcceptedFitKeepsSavedAndHeardTheSame) {
     ASSERT_TRUE(inst.reinitialize_after_load());
     EXPECT_EQ(inst.params()->alignment.read(), restored);
     EXPECT_EQ(inst.engine()->current_chain().fit(), sanitise(restored, fs));
-    // Whether the old worker got as far as accepting its fit, before or after the load.
-    for (AnalysisReport r; inst.report_queue()->pop(r);) rounds_with_a_fit += r.fit_changed ? 1 : 0;
+    EXPECT_FALSE(inst.report_queue()->pop());
 
-    // HOLD: more audio and analyses change neither.
+    // HOLD: more audio and analyses change neither, and the reports show the restored alignment.
     play(inst, main, side, 94 * 256, 66 * 256);
     play(inst, main, side, 0, 256, false);
     EXPECT_EQ(inst.params()->alignment.read(), restored);
     EXPECT_EQ(inst.engine()->current_chain().fit(), sanitise(restored, fs));
     EXPECT_EQ(inst.engine()->crossfade(), Crossfade::Idle);
+    int reports = 0;
+    for (AnalysisReport r; inst.report_queue()->pop(r); ++reports) EXPECT_EQ(r.fit, sanitise(restored, fs));
+    EXPECT_GT(reports, 0);
   }
-  EXPECT_GT(rounds_with_a_fit, 0) << "the old worker never accepted a fit: the loads were not timed against one";
 }

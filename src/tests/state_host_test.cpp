@@ -278,24 +278,38 @@ TEST_F(StateHostTest, LoadedAlignmentIsHeardAtOnce) {
   EXPECT_NE(first_block_with('3'), four);
 }
 
-// Loading re-initializes an instance that has been active, with the layout in force: the mono
-// layout keeps processing one channel after a load, also after deactivation.
+// Loading re-initializes an instance that has been active, with the layout in force: in the mono
+// layout the engine stays a mono one after a load, which shows in how it hears a two-channel
+// sidechain in SUM: folded to one channel, (L + R) / 2, where a stereo engine would take L alone.
+// The loaded alignment is a polarity flip, so the layer comes out inverted, and Output is 0 dB.
 TEST_F(StateHostTest, LoadAfterActivationKeepsTheLayout) {
   auto p = make();
   const auto* cfg =
       static_cast<const clap_plugin_audio_ports_config_t*>(p->get_extension(p.get(), CLAP_EXT_AUDIO_PORTS_CONFIG));
   ASSERT_TRUE(cfg->select(p.get(), 1));
+  const std::string sum_flipped = default_with(
+      {{R"("listen":{"string":"layer"})", R"("listen":{"string":"sum"})"}, {R"(\"flip\":false)", R"(\"flip\":true)"}});
+  auto heard = [&] {
+    Block b;
+    b.main_in.assign(1, std::vector<float>(256, 0.5f));
+    b.side = {std::vector<float>(256, 0.25f), std::vector<float>(256, 0.125f)};
+    EXPECT_EQ(run_process(p.get(), b, 256), CLAP_PROCESS_CONTINUE_IF_NOT_QUIET);
+    return b.main_out;
+  };
+  const std::vector<std::vector<float>> mono_engine(1, std::vector<float>(256, -0.5f + (0.25f + 0.125f) * 0.5f));
   ASSERT_TRUE(p->activate(p.get(), 44100, 1, 1024));
   ASSERT_TRUE(p->start_processing(p.get()));
   ASSERT_TRUE(load(p.get(), framed(RICH)));
-  Block b;
-  b.main_in.assign(1, std::vector<float>(256, 0.5f));
-  b.side.assign(1, std::vector<float>(256, 0.25f));
-  EXPECT_EQ(run_process(p.get(), b, 256), CLAP_PROCESS_CONTINUE_IF_NOT_QUIET);
+  ASSERT_TRUE(load(p.get(), framed(sum_flipped)));
+  EXPECT_EQ(heard(), mono_engine);
   p->stop_processing(p.get());
   p->deactivate(p.get());
-  EXPECT_TRUE(load(p.get(), framed(DEFAULT_DOCUMENT)));
+  ASSERT_TRUE(load(p.get(), framed(DEFAULT_DOCUMENT)));
   EXPECT_EQ(save(p.get()), framed(DEFAULT_DOCUMENT));
+  ASSERT_TRUE(load(p.get(), framed(sum_flipped)));
   ASSERT_TRUE(p->activate(p.get(), 44100, 1, 1024));
+  ASSERT_TRUE(p->start_processing(p.get()));
+  EXPECT_EQ(heard(), mono_engine);
+  p->stop_processing(p.get());
   p->deactivate(p.get());
 }

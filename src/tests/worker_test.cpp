@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "analysis_worker.h"
 #include "clap_plugin.h"
 #include "plugin_instance.h"
+#include "plugin_state.h"
+#include "state_document.h"
 #include "test_host.h"
 #include "thread_probe.h"
 
@@ -206,4 +209,44 @@ TEST(Worker, ProcessGoesOnWhileInitializeBuildsAndJoins) {
   EXPECT_TRUE(during_join) << "process waited while initialize joined the old worker";
   EXPECT_TRUE(reinitialized);
   EXPECT_EQ(workers_soon(1), 1);
+}
+
+// A real worker thread in FOLLOW on layers that cancel (a sawtooth bass and the same through a
+// 250 Hz allpass, inverted): the fit it accepts reaches the alignment slot, so a save writes it,
+// and the audio path, which plays it once the change of alignment is done. HOLD then keeps it.
+TEST(Worker, AnAcceptedFitReachesTheSlotAndTheAudioPath) {
+  const float fs = 48000.0f;
+  Fit lag;
+  lag.count = 1;
+  lag.sections[0] = {250.0f, 0.7f};
+  lag.flip = true;
+  AlignmentChain chain;
+  chain.build(lag, fs);
+  const std::size_t frames = static_cast<std::size_t>(3 * fs);
+  std::vector<float> main(frames), side(frames);
+  for (std::size_t i = 0; i < frames; ++i) {
+    main[i] = 0.3f * (2.0f * std::fmod(55.0f * static_cast<float>(i) / fs, 1.0f) - 1.0f);
+    side[i] = chain.process(0, main[i]);
+  }
+  PluginInstance inst;
+  ASSERT_TRUE(inst.initialize(fs));
+  // 32 blocks at a time, letting the worker take them all before the next, so none is skipped.
+  constexpr std::size_t PIECE = 32 * BLOCK_FRAMES;
+  for (std::size_t at = 0; at + PIECE <= frames; at += PIECE) {
+    if (at == 9 * PIECE) (*inst.params())[P_MODE].set_plain(2);  // HOLD after about 1.5 s
+    std::vector<float> l(main.begin() + at, main.begin() + at + PIECE), r = l;
+    float* m[2] = {l.data(), r.data()};
+    const float* s[2] = {side.data() + at, side.data() + at};
+    inst.process(AudioBuffers{m, 2, s, 2, PIECE, PIECE});
+    ASSERT_TRUE(wait_until_caught_up(*inst.engine()->analysis_channels(), std::chrono::seconds(20)));
+  }
+  const Fit saved = inst.params()->alignment.read();
+  EXPECT_TRUE(saved.flip);
+  ASSERT_EQ(saved.count, 1u);
+  EXPECT_NEAR(saved.sections[0].fc, 250.0f, 25.0f);
+  EXPECT_EQ(inst.engine()->current_chain().fit(), saved);
+  EXPECT_EQ(inst.engine()->crossfade(), Crossfade::Idle);
+  const auto document = read_state_document(save_state_document(*inst.params()));
+  ASSERT_TRUE(document && document->fit);
+  EXPECT_EQ(*document->fit, saved);
 }

@@ -13,8 +13,10 @@ PACKAGES=(
   googletest libbenchmark-dev clang libclang-rt-14-dev
   # Windows tests
   wine wine64
-  # analysis reference, state documents, WAV files
-  libfftw3-dev nlohmann-json3-dev libsndfile1-dev
+  # analysis reference, WAV files
+  libfftw3-dev libsndfile1-dev
+  # a locale with a decimal comma for the parameter-text tests
+  locales
   # editor: Dear ImGui (Linux library; the Windows build compiles its source package), the window
   # shell's X11 and OpenGL, the embedded fonts, PNG writing, and a display for the editor tests
   libimgui-dev libstb-dev fonts-roboto-unhinted fonts-dejavu-core libx11-dev libgl-dev libegl-dev
@@ -56,5 +58,12 @@ if [ ! -f "$IMGUI_DIR/imgui.cpp" ]; then
   $SUDO cp -r "$src" "$IMGUI_DIR"
   rm -rf "$work"
   echo "setup: imgui $IMGUI_VERSION source in $IMGUI_DIR"
+fi
+# The parameter-text tests run under a locale whose decimal separator is a comma, as a host's
+# other modules may set one; they fail rather than skip when it is missing.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
+  echo "setup: generated the de_DE.UTF-8 locale"
 fi
 echo "setup: all packages present"

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "clap_extra.h"
+#include "host_call.h"
 #include "param_table.h"
 
 namespace tessel {
@@ -37,10 +38,14 @@ bool CLAP_ABI gui_get_preferred_api(const clap_plugin_t*, const char** api, bool
   *floating = false;
   return true;
 }
+// Opening, closing and drawing the editor allocate; a failure there fails the call and goes no
+// further.
 bool CLAP_ABI gui_create(const clap_plugin_t* p, const char* api, bool floating) {
-  return editor_glue(p).create(api, floating);
+  return host_call(false, [&] { return editor_glue(p).create(api, floating); });
 }
-void CLAP_ABI gui_destroy(const clap_plugin_t* p) { editor_glue(p).destroy(); }
+void CLAP_ABI gui_destroy(const clap_plugin_t* p) {
+  host_call([p] { editor_glue(p).destroy(); });
+}
 bool CLAP_ABI gui_set_scale(const clap_plugin_t* p, double scale) { return editor_glue(p).editor().set_scale(scale); }
 bool CLAP_ABI gui_get_size(const clap_plugin_t* p, uint32_t* w, uint32_t* h) {
   if (!w || !h) return false;
@@ -56,7 +61,7 @@ bool CLAP_ABI gui_set_size(const clap_plugin_t* p, uint32_t w, uint32_t h) {
   return editor_glue(p).editor().scaled_size() == EditorSize{w, h};
 }
 bool CLAP_ABI gui_set_parent(const clap_plugin_t* p, const clap_window_t* window) {
-  return editor_glue(p).set_parent(window);
+  return host_call(false, [p, window] { return editor_glue(p).set_parent(window); });
 }
 bool CLAP_ABI gui_set_transient(const clap_plugin_t*, const clap_window_t*) { return false; }
 void CLAP_ABI gui_suggest_title(const clap_plugin_t*, const char*) {}
@@ -69,9 +74,13 @@ const clap_plugin_gui_t GUI = {
     gui_set_parent,       gui_set_transient,     gui_suggest_title,    gui_show,        gui_hide};
 
 #if !defined(_WIN32)
-void CLAP_ABI timer_on_timer(const clap_plugin_t* p, clap_id id) { editor_glue(p).on_timer(id); }
+void CLAP_ABI timer_on_timer(const clap_plugin_t* p, clap_id id) {
+  host_call([p, id] { editor_glue(p).on_timer(id); });
+}
 const clap_plugin_timer_support_t TIMER = {timer_on_timer};
-void CLAP_ABI fd_on_fd(const clap_plugin_t* p, int fd, clap_posix_fd_flags_t) { editor_glue(p).on_fd(fd); }
+void CLAP_ABI fd_on_fd(const clap_plugin_t* p, int fd, clap_posix_fd_flags_t) {
+  host_call([p, fd] { editor_glue(p).on_fd(fd); });
+}
 const clap_plugin_posix_fd_support_t POSIX_FD = {fd_on_fd};
 #endif
 

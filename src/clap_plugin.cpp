@@ -13,11 +13,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "clap_extra.h"
 #include "clap_gui.h"
 #include "editor_feed.h"
+#include "host_call.h"
 #include "plugin_instance.h"
 #include "plugin_state.h"
 #include "state_stream.h"
@@ -100,7 +102,8 @@ void apply_all_events(PluginParams& params, const clap_input_events_t* in) {
 
 // ---------------------------------------------------------------- plug-in callbacks
 
-bool CLAP_ABI plugin_init(const clap_plugin_t* p) {
+// [main-thread] The CLAP calls' bodies below may throw; their CLAP_ABI wrappers may not.
+bool init(const clap_plugin_t* p) {
   auto* s = self(p);
   s->host_ext.gui = host_extension<clap_host_gui_t>(s->host, CLAP_EXT_GUI);
   s->host_ext.latency = host_extension<clap_host_latency_t>(s->host, CLAP_EXT_LATENCY);
@@ -111,9 +114,14 @@ bool CLAP_ABI plugin_init(const clap_plugin_t* p) {
   return true;
 }
 
+bool CLAP_ABI plugin_init(const clap_plugin_t* p) {
+  return host_call(false, [p] { return init(p); });
+}
+
 void CLAP_ABI plugin_destroy(const clap_plugin_t* p) { delete self(p); }
 
-bool CLAP_ABI plugin_activate(const clap_plugin_t* p, double sample_rate, uint32_t, uint32_t) {
+// [main-thread]
+bool activate(const clap_plugin_t* p, double sample_rate) {
   auto* s = self(p);
   if (!s->instance.initialize(static_cast<float>(sample_rate))) return false;
   s->active = true;
@@ -125,39 +133,57 @@ bool CLAP_ABI plugin_activate(const clap_plugin_t* p, double sample_rate, uint32
   return true;
 }
 
+// A failed activation (a refused rate, or an allocation or thread start that failed) leaves the
+// instance inactive.
+bool CLAP_ABI plugin_activate(const clap_plugin_t* p, double sample_rate, uint32_t, uint32_t) {
+  return host_call(false, [&] { return activate(p, sample_rate); });
+}
+
 void CLAP_ABI plugin_deactivate(const clap_plugin_t* p) {
   auto* s = self(p);
-  s->instance.deactivate();
+  host_call([s] { s->instance.deactivate(); });
   s->active = false;
 }
 
 bool CLAP_ABI plugin_start_processing(const clap_plugin_t* p) {
-  self(p)->instance.reset();
-  return true;
+  return host_call(false, [p] {
+    self(p)->instance.reset();
+    return true;
+  });
 }
 
 void CLAP_ABI plugin_stop_processing(const clap_plugin_t*) {}
 
-void CLAP_ABI plugin_reset(const clap_plugin_t* p) { self(p)->instance.reset(); }
+void CLAP_ABI plugin_reset(const clap_plugin_t* p) {
+  host_call([p] { self(p)->instance.reset(); });
+}
 
 // [audio-thread] One piece [start, end) of the host block.
 void process_piece(PluginInstance& inst, const clap_process_t* proc, std::uint32_t start, std::uint32_t end) {
   // A piece of no frames still goes through: the settings are read at every process call.
   if (end < start || !inst.has_engine()) return;  // no engine: buffers stay as they are
   const clap_audio_buffer_t& out = proc->audio_outputs[0];
-  const clap_audio_buffer_t* in = proc->audio_inputs_count > 0 ? &proc->audio_inputs[0] : nullptr;
+  // The host's port array is not trusted to match its count.
+  const std::uint32_t inputs = proc->audio_inputs ? proc->audio_inputs_count : 0;
+  const clap_audio_buffer_t* in = inputs > 0 ? &proc->audio_inputs[0] : nullptr;
   const std::uint32_t n = std::min<std::uint32_t>(out.channel_count, 2);
   float* main[2] = {nullptr, nullptr};
   for (std::uint32_t c = 0; c < n; ++c) {
     if (!out.data32 || !out.data32[c]) return;
     main[c] = out.data32[c] + start;
+  }
+  for (std::uint32_t c = 0; c < n; ++c) {
     // The main buffer is processed in place: bring the input over when the host keeps them apart.
+    // A channel the host does not give reads as silence, never as the output buffer's old content.
     const float* src = (in && in->data32 && c < in->channel_count && in->data32[c]) ? in->data32[c] + start : nullptr;
-    if (src && src != main[c]) std::memmove(main[c], src, sizeof(float) * (end - start));
+    if (!src)
+      std::memset(main[c], 0, sizeof(float) * (end - start));
+    else if (src != main[c])
+      std::memmove(main[c], src, sizeof(float) * (end - start));
   }
   const float* side[2] = {nullptr, nullptr};
   std::uint32_t side_channels = 0;
-  if (proc->audio_inputs_count > 1 && proc->audio_inputs[1].data32) {
+  if (inputs > 1 && proc->audio_inputs[1].data32) {
     const clap_audio_buffer_t& sc = proc->audio_inputs[1];
     side_channels = std::min<std::uint32_t>(sc.channel_count, 2);
     for (std::uint32_t c = 0; c < side_channels; ++c) side[c] = sc.data32[c] ? sc.data32[c] + start : nullptr;
@@ -172,7 +198,8 @@ void process_piece(PluginInstance& inst, const clap_process_t* proc, std::uint32
   inst.process(io);
 }
 
-clap_process_status CLAP_ABI plugin_process(const clap_plugin_t* p, const clap_process_t* proc) {
+// [audio-thread]
+clap_process_status process(const clap_plugin_t* p, const clap_process_t* proc) {
   auto* s = self(p);
   if (!proc) return CLAP_PROCESS_ERROR;
   auto& params = *s->instance.params();
@@ -200,6 +227,11 @@ clap_process_status CLAP_ABI plugin_process(const clap_plugin_t* p, const clap_p
     if (piece_start < frames || frames == 0) process_piece(s->instance, proc, piece_start, frames);
   }
   return CLAP_PROCESS_CONTINUE_IF_NOT_QUIET;
+}
+
+// Nothing on the audio path throws; only the plug-in lock could, were the system to refuse it.
+clap_process_status CLAP_ABI plugin_process(const clap_plugin_t* p, const clap_process_t* proc) {
+  return host_call(clap_process_status{CLAP_PROCESS_ERROR}, [p, proc] { return process(p, proc); });
 }
 
 // ---------------------------------------------------------------- audio ports
@@ -312,23 +344,27 @@ bool CLAP_ABI params_value_to_text(const clap_plugin_t*, clap_id id, double valu
   const auto index = param_index_of(id);
   if (!index || !display || size == 0 || std::isnan(value)) return false;
   const ParamDef& pdef = PARAM_DEFS[*index];
-  std::snprintf(display, size, "%s", param_text(pdef, from_host(pdef, value)).c_str());
-  return true;
+  return host_call(false, [&] {
+    std::snprintf(display, size, "%s", param_text(pdef, from_host(pdef, value)).c_str());
+    return true;
+  });
 }
 
 bool CLAP_ABI params_text_to_value(const clap_plugin_t*, clap_id id, const char* display, double* value) {
   const auto index = param_index_of(id);
   if (!index || !display || !value) return false;
   const ParamDef& pdef = PARAM_DEFS[*index];
-  const auto plain = parse_param_text(pdef, display);
+  const auto plain = host_call(std::optional<double>{}, [&] { return parse_param_text(pdef, display); });
   if (!plain) return false;
   *value = to_host(pdef, *plain);
   return true;
 }
 
 void CLAP_ABI params_flush(const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out) {
-  apply_all_events(*self(p)->instance.params(), in);
-  self(p)->glue.send_events(out, *self(p)->instance.params());
+  host_call([&] {
+    apply_all_events(*self(p)->instance.params(), in);
+    self(p)->glue.send_events(out, *self(p)->instance.params());
+  });
 }
 
 const clap_plugin_params_t PARAMS = {params_count,         params_get_info,      params_get_value,
@@ -336,8 +372,8 @@ const clap_plugin_params_t PARAMS = {params_count,         params_get_info,     
 
 // ---------------------------------------------------------------- state
 
-bool CLAP_ABI state_save(const clap_plugin_t* p, const clap_ostream_t* stream) {
-  if (!stream || !stream->write) return false;
+// [main-thread]
+bool save(const clap_plugin_t* p, const clap_ostream_t* stream) {
   const std::string document = save_state_document(*self(p)->instance.params());
   const auto write = [](void* ctx, const void* buffer, std::uint64_t size) {
     const auto* s = static_cast<const clap_ostream_t*>(ctx);
@@ -346,8 +382,8 @@ bool CLAP_ABI state_save(const clap_plugin_t* p, const clap_ostream_t* stream) {
   return write_state_stream(write, const_cast<clap_ostream_t*>(stream), document);
 }
 
-bool CLAP_ABI state_load(const clap_plugin_t* p, const clap_istream_t* stream) {
-  if (!stream || !stream->read) return false;
+// [main-thread]
+bool load(const clap_plugin_t* p, const clap_istream_t* stream) {
   auto* s = self(p);
   const auto read = [](void* ctx, void* buffer, std::uint64_t size) {
     const auto* in = static_cast<const clap_istream_t*>(ctx);
@@ -359,6 +395,18 @@ bool CLAP_ABI state_load(const clap_plugin_t* p, const clap_istream_t* stream) {
   // Automation lanes and generic editors show the loaded values.
   if (s->host_ext.params && s->host_ext.params->rescan) s->host_ext.params->rescan(s->host, CLAP_PARAM_RESCAN_VALUES);
   return ok;
+}
+
+bool CLAP_ABI state_save(const clap_plugin_t* p, const clap_ostream_t* stream) {
+  if (!stream || !stream->write) return false;
+  return host_call(false, [p, stream] { return save(p, stream); });
+}
+
+// A load that throws half way has set some values and not others, as a load that fails its
+// re-initialize has; the host sees a failed load either way.
+bool CLAP_ABI state_load(const clap_plugin_t* p, const clap_istream_t* stream) {
+  if (!stream || !stream->read) return false;
+  return host_call(false, [p, stream] { return load(p, stream); });
 }
 
 const clap_plugin_state_t STATE = {state_save, state_load};
@@ -393,7 +441,10 @@ void CLAP_ABI plugin_on_main_thread(const clap_plugin_t*) {}
 EditorGlue& editor_glue(const clap_plugin_t* p) { return self(p)->glue; }
 PluginInstance& instance_of(const clap_plugin_t* plugin) { return self(plugin)->instance; }
 
-const clap_plugin_t* create_clap_plugin(const clap_host_t* host) {
+namespace {
+
+// [main-thread]
+const clap_plugin_t* create(const clap_host_t* host) {
   auto* s = new ClapPlugin(host);
   s->plugin.desc = &DESCRIPTOR;
   s->plugin.plugin_data = s;
@@ -408,6 +459,12 @@ const clap_plugin_t* create_clap_plugin(const clap_host_t* host) {
   s->plugin.get_extension = plugin_get_extension;
   s->plugin.on_main_thread = plugin_on_main_thread;
   return &s->plugin;
+}
+
+}  // namespace
+
+const clap_plugin_t* create_clap_plugin(const clap_host_t* host) {
+  return host_call(static_cast<const clap_plugin_t*>(nullptr), [host] { return create(host); });
 }
 
 }  // namespace tessel

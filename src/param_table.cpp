@@ -4,7 +4,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace tessel {
 
@@ -44,6 +43,14 @@ std::optional<double> parse_enum(std::string_view s, const char* const names[3],
   const auto v = leading_number(s, rest);
   if (v && rest.empty() && *v >= 0 && *v <= 2 && *v == std::floor(*v)) return v;
   return std::nullopt;
+}
+
+// [any-thread] `decimals` digits after a point, correctly rounded. std::to_chars ignores the process locale,
+// which a host's other modules may have set to one with a decimal comma (printf follows it).
+std::string fixed_decimal(double v, int decimals) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  return std::string(buf, r.ptr);
 }
 
 }  // namespace
@@ -103,16 +110,12 @@ std::string_view enum_stored_id(const ParamDef& p, std::size_t index) {
 
 std::string param_text(const ParamDef& p, double plain) {
   plain = clamp_plain(p, plain);
-  char buf[64];
   switch (p.text) {
-    case ParamText::Seconds2: std::snprintf(buf, sizeof buf, "%.2f s", plain); return buf;
+    case ParamText::Seconds2: return fixed_decimal(plain, 2) + " s";
     case ParamText::Frequency:
-      if (plain < 1000.0)
-        std::snprintf(buf, sizeof buf, "%.0f Hz", plain);
-      else
-        std::snprintf(buf, sizeof buf, "%.2f kHz", plain / 1000.0);
-      return buf;
-    case ParamText::Integer: std::snprintf(buf, sizeof buf, "%d", static_cast<int>(plain)); return buf;
+      if (plain < 1000.0) return fixed_decimal(plain, 0) + " Hz";
+      return fixed_decimal(plain / 1000.0, 2) + " kHz";
+    case ParamText::Integer: return std::to_string(static_cast<int>(plain));
     case ParamText::ShortestDb: return shortest_decimal(static_cast<float>(plain)) + " dB";
     case ParamText::ModeName: return MODE_NAMES[static_cast<int>(plain)];
     case ParamText::ListenName: return LISTEN_NAMES[static_cast<int>(plain)];

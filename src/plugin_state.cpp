@@ -1,6 +1,13 @@
 #include "plugin_state.h"
 
+#include <algorithm>
+
 namespace tessel {
+
+EditorSize bound_loaded_editor_size(EditorSize size) {
+  return {std::clamp(size.width, LOADED_EDITOR_MIN.width, LOADED_EDITOR_MAX.width),
+          std::clamp(size.height, LOADED_EDITOR_MIN.height, LOADED_EDITOR_MAX.height)};
+}
 
 SavedState capture_state(const PluginParams& params) {
   SavedState s;
@@ -13,7 +20,7 @@ SavedState capture_state(const PluginParams& params) {
 void apply_state(PluginParams& params, const LoadedState& state) {
   for (std::size_t i = 0; i < PARAM_COUNT; ++i)
     if (state.params[i]) params[i].set_plain(*state.params[i]);
-  if (state.editor) params.editor.set_size(*state.editor);
+  if (state.editor) params.editor.set_size(bound_loaded_editor_size(*state.editor));
   if (state.fit) params.alignment.write(*state.fit);
 }
 

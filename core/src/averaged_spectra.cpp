@@ -65,6 +65,10 @@ void AveragedSpectra::take_frame(float gate, float follow_weight, bool learn) {
     main_sum += m * m;
     side_sum += s * s;
   }
+  // A NaN, an infinity or a sample whose square overflows would stay in the averages for good
+  // (and slip past the gate, since a comparison with NaN is false): such a frame is skipped and
+  // leaves the gate's verdict and the sidechain level as they were.
+  if (!std::isfinite(main_sum) || !std::isfinite(side_sum)) return;
   const float main_rms = std::sqrt(main_sum / static_cast<float>(n_));
   side_rms_ = std::sqrt(side_sum / static_cast<float>(n_));
   if (main_rms < gate || side_rms_ < gate) {

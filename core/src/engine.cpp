@@ -11,6 +11,10 @@ namespace {
 
 constexpr float SIDECHAIN_SEEN_LEVEL = 3e-5f;
 
+// [audio-thread] Host audio is not trusted to be finite: a NaN or infinite sample reads as silence, so it never
+// reaches the chains' state, the analysis or the meters.
+inline float finite_or_silence(float x) { return std::isfinite(x) ? x : 0.0f; }
+
 }  // namespace
 
 EngineBuild Engine::build(float fs, std::uint32_t channels) {
@@ -67,10 +71,10 @@ void Engine::process(const Settings& s, const AudioBuffers& io, MeterState& mete
   AnalysisChannels& analysis = *analysis_;
 
   for (std::uint32_t i = 0; i < frames; ++i) {
-    const float x0 = out0[i];
-    const float x1 = in1 ? in1[i] : 0.0f;
-    float s0 = (side0 && i < side_frames) ? side0[i] : 0.0f;
-    float s1 = (side1 && i < side_frames) ? side1[i] : 0.0f;
+    const float x0 = finite_or_silence(out0[i]);
+    const float x1 = in1 ? finite_or_silence(in1[i]) : 0.0f;
+    float s0 = (side0 && i < side_frames) ? finite_or_silence(side0[i]) : 0.0f;
+    float s1 = (side1 && i < side_frames) ? finite_or_silence(side1[i]) : 0.0f;
     if (fold) s0 = (s0 + s1) * 0.5f;
 
     // Analysis feed: the dry main layer and the sidechain, one sample each.

@@ -49,7 +49,8 @@ class Engine {
   void install_fit(const Fit& fit);
   // [audio-thread] One block, main buffer in place: applies s (a rejected s is ignored), then
   // processes io.frames samples, publishing a MeterSnapshot into meters whenever meter.counter
-  // reaches meter.interval. Runs with denormals flushed to zero. Never allocates, never blocks.
+  // reaches meter.interval. Runs with denormals flushed to zero. A NaN or infinite input sample reads as 0
+  // (bypass still passes it untouched). Never allocates, never blocks.
   void process(const Settings& s, const AudioBuffers& io, MeterState& meter, MeterQueue& meters);
   // [audio-thread] Gain to its target, level sums cleared, a running crossfade completed at once,
   // the heard chain's state cleared and the partly filled block discarded. Settings, coefficients,

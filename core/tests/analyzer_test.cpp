@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <vector>
+
+#include "test_signals.h"
 
 using namespace tessel;
 
@@ -156,4 +160,26 @@ TEST(AnalysisReport, DefaultIsTheEditorsStartingReport) {
   for (const auto& b : r.bands) EXPECT_EQ(b, BandLevel{});
   EXPECT_EQ(r.points.size(), 96u);
   EXPECT_EQ(r.bands.size(), 10u);
+}
+
+// A single NaN in either layer must not leave the analysis reading "unrelated" for the rest of the
+// session: two identical layers still measure as related once the sample has passed.
+TEST(SpectralAnalyzer, ANonFiniteSampleDoesNotEndTheMeasurement) {
+  for (bool in_side : {false, true}) {
+    SCOPED_TRACE(in_side ? "sidechain" : "main");
+    SpectralAnalyzer a(48000, Fit{});
+    a.apply_settings(with_mode(Mode::Hold));  // no fit search: the status alone is looked at
+    tessel::testing::Noise gen(3);
+    std::vector<float> main(256), side(256);
+    std::optional<AnalysisResult> last;
+    for (int b = 0; b < 3 * 48000 / 256; ++b) {
+      for (std::size_t i = 0; i < 256; ++i) main[i] = side[i] = 0.3f * gen.next();
+      if (b == 100) (in_side ? side : main)[17] = NAN;
+      a.push(main, side);
+      if (auto r = a.tick()) last = r;
+    }
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->report.status, AnalysisStatus::Measuring);
+    EXPECT_GT(a.frames(), 50u);
+  }
 }

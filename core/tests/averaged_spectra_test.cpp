@@ -192,3 +192,34 @@ TEST(AveragedSpectra, ClearingTheAveragesRestartsWithFullWeightAndPushAllocatesN
   frame.insert(frame.end(), main.begin(), main.begin() + static_cast<std::ptrdiff_t>(end));
   EXPECT_NEAR(spectra.main_power()[k], std::norm(windowed_bin(frame, 0, n, k)), 1e-4 * spectra.main_power()[k]);
 }
+
+// One NaN, infinity or overflowing sample costs only the frames that hold it: they are skipped
+// (a comparison with NaN is false, so the gate alone would let them in), the averages stay finite
+// and every later frame is averaged again.
+TEST(AveragedSpectra, FramesHoldingNonFiniteSamplesAreSkipped) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    bool side;
+    float value;
+  } cases[] = {{false, NAN}, {true, NAN}, {false, inf}, {true, -inf}, {false, 1e30f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.side ? "sidechain " : "main ") << c.value);
+    AveragedSpectra spectra(48000);
+    const std::size_t n = spectra.fft_size(), total = 3 * n;
+    auto main = noise(total, 0.2f, 7), side = main;
+    (c.side ? side : main)[n + 10] = c.value;  // inside the frames ending at n + n/2 and 2n
+    const Settings s = settings_with(Mode::Learn);
+    spectra.push(main.data(), side.data(), n + n / 2, s);
+    EXPECT_EQ(spectra.frames(), 1u);
+    spectra.push(main.data() + n + n / 2, side.data() + n + n / 2, total - n - n / 2, s);
+    EXPECT_EQ(spectra.frames(), 3u);  // of 5 frames, the 2 holding the sample are skipped
+    EXPECT_FALSE(spectra.gated());
+    EXPECT_TRUE(std::isfinite(spectra.side_rms()));
+    for (std::size_t k = 0; k <= n / 2; ++k) {
+      ASSERT_TRUE(std::isfinite(spectra.main_power()[k]) && std::isfinite(spectra.side_power()[k]) &&
+                  std::isfinite(spectra.cross()[k].real()) && std::isfinite(spectra.cross()[k].imag()))
+          << "bin " << k;
+    }
+    EXPECT_GT(spectra.main_power()[200], 0.0f);
+  }
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -564,4 +565,71 @@ TEST(Engine, ProcessNeverAllocates) {
   EXPECT_GT(rig.analysis().skipped_blocks.load(), 0u);
   EXPECT_EQ(rig.analysis().fits.size_approx(), 0u);
   EXPECT_EQ(rig.meters.size_approx(), 2u);
+}
+
+// A NaN or infinite sample from the host reads as silence: it never reaches the chains' state,
+// the blocks sent to the analysis or the meters, so the output is exactly what the same audio
+// with a zero in its place gives. Bypass still hands the input back bit for bit.
+TEST(Engine, NonFiniteInputReadsAsSilence) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Bad {
+    bool side;
+    std::size_t channel, frame;
+    float value;
+  };
+  const Bad bad[] = {{false, 0, 100, NAN}, {false, 1, 1300, inf}, {true, 0, 2500, -inf}, {true, 1, 3700, NAN}};
+  for (std::uint32_t channels : {1u, 2u}) {
+    for (Listen listen : {Listen::Layer, Listen::Sum, Listen::SumDry}) {
+      SCOPED_TRACE(::testing::Message() << channels << " channels, listen " << int(listen));
+      const Channels in = noise(channels, 6000, 40), side = noise(2, 6000, 41);
+      Channels dirty_in = in, dirty_side = side, clean_in = in, clean_side = side;
+      for (const Bad& b : bad) {
+        if (!b.side && b.channel >= channels) continue;
+        (b.side ? dirty_side : dirty_in)[b.channel][b.frame] = b.value;
+        (b.side ? clean_side : clean_in)[b.channel][b.frame] = 0.0f;
+      }
+      Rig dirty, clean;
+      for (Rig* rig : {&dirty, &clean}) {
+        rig->engine = Engine::build(48000, channels).engine;
+        rig->engine->install_fit(test_fit());
+        rig->settings.listen = listen;
+        rig->analysis().fits.push(test_fit(false));  // both chains run through the bad samples
+      }
+      dirty.run_blocks(dirty_in, dirty_side, 512);
+      clean.run_blocks(clean_in, clean_side, 512);
+      for (std::size_t c = 0; c < channels; ++c)
+        for (std::size_t i = 0; i < in[0].size(); ++i) {
+          ASSERT_TRUE(std::isfinite(dirty_in[c][i])) << "channel " << c << " sample " << i;
+          ASSERT_EQ(dirty_in[c][i], clean_in[c][i]) << "channel " << c << " sample " << i;
+        }
+      AudioBlock block;
+      std::size_t blocks = 0;
+      while (dirty.analysis().blocks.pop(block)) {
+        ++blocks;
+        for (float x : block.samples) ASSERT_TRUE(std::isfinite(x));
+      }
+      EXPECT_EQ(blocks, 6000u / 256u);
+      MeterSnapshot snap;
+      std::size_t snaps = 0;
+      while (dirty.meters.pop(snap)) {
+        ++snaps;
+        EXPECT_TRUE(std::isfinite(snap.main_level_db) && std::isfinite(snap.side_level_db) &&
+                    std::isfinite(snap.side_peak_db));
+      }
+      EXPECT_EQ(snaps, 2u);
+
+      // Bypassed, the host's own NaN and infinities come back untouched.
+      Rig bypassed(48000, channels);
+      bypassed.engine->install_fit(test_fit());
+      bypassed.settings.listen = listen;
+      bypassed.settings.bypass = true;
+      Channels io = in;
+      for (const Bad& b : bad)
+        if (!b.side && b.channel < channels) io[b.channel][b.frame] = b.value;
+      const Channels before = io;
+      bypassed.run_blocks(io, dirty_side, 512);
+      for (std::size_t c = 0; c < channels; ++c)
+        EXPECT_EQ(std::memcmp(io[c].data(), before[c].data(), io[c].size() * sizeof(float)), 0);
+    }
+  }
 }

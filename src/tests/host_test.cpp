@@ -5,8 +5,10 @@
 #include <clap/ext/note-ports.h>
 #include <clap/ext/params.h>
 #include <clap/ext/state.h>
+#include <clap/ext/timer-support.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "clap_extra.h"
+#include "comma_locale.h"
 #include "test_host.h"
 
 using namespace tessel::testing;
@@ -250,6 +253,30 @@ TEST_F(HostTest, ParameterTextsInBothDirections) {
   EXPECT_EQ(v, 1.0);
 }
 
+// Another module in the host switches the process to a locale with a decimal comma: Tessel's texts
+// keep their points and Tessel still reads its own texts back.
+TEST_F(HostTest, ParameterTextsUnderACommaLocale) {
+  auto p = make();
+  const auto* params = ext<clap_plugin_params_t>(p.get(), CLAP_EXT_PARAMS);
+  CommaLocale comma;
+  ASSERT_TRUE(comma.active()) << "no locale with a decimal comma (scripts/setup.sh generates de_DE.UTF-8)";
+  struct Case {
+    clap_id id;
+    double host;
+    const char* text;
+  };
+  for (const Case& c : {Case{1807160385, 0.50529, "1.50 s"}, Case{3202466, 0.5, "3.75 kHz"},
+                        Case{1141971201, 0.59375, "2.25 dB"}, Case{107348, 0.5, "82 Hz"}}) {
+    char text[64];
+    ASSERT_TRUE(params->value_to_text(p.get(), c.id, c.host, text, sizeof text));
+    EXPECT_STREQ(text, c.text);
+    double back = -1;
+    ASSERT_TRUE(params->text_to_value(p.get(), c.id, text, &back)) << text;
+    ASSERT_TRUE(params->value_to_text(p.get(), c.id, back, text, sizeof text));
+    EXPECT_STREQ(text, c.text);
+  }
+}
+
 TEST_F(HostTest, ActivationAcceptsOnlySupportedRates) {
   struct Case {
     double rate;
@@ -383,6 +410,106 @@ TEST_F(HostTest, SurvivesCallsOutOfOrder) {
     EXPECT_EQ(p->process(p.get(), &proc), CLAP_PROCESS_CONTINUE_IF_NOT_QUIET);
     p->stop_processing(p.get());
     p->deactivate(p.get());
+  }
+}
+
+// A host that breaks the process contract: a null input-port array with a non-zero count, and a
+// main input with fewer channels (or null channel pointers) than the layout. A channel the host
+// did not give reads as silence; what the output buffer held before (last block's output) is
+// never processed as input.
+TEST_F(HostTest, MissingInputChannelsReadAsSilence) {
+  enum class Breach { NullPortArray, OneChannel, NullChannel, NullChannelArray };
+  for (Breach breach : {Breach::NullPortArray, Breach::OneChannel, Breach::NullChannel, Breach::NullChannelArray}) {
+    SCOPED_TRACE(static_cast<int>(breach));
+    auto p = make();
+    ASSERT_TRUE(p->activate(p.get(), 48000, 1, 256));
+    ASSERT_TRUE(p->start_processing(p.get()));
+    for (int call = 0; call < 2; ++call) {
+      const std::uint32_t frames = 256;
+      auto in = noise(2, frames, 60 + call);
+      auto side = noise(2, frames, 62 + call);
+      std::vector<std::vector<float>> out(2, std::vector<float>(frames, 0.25f));  // stale output
+      float* in_ptr[2] = {in[0].data(), in[1].data()};
+      float* out_ptr[2] = {out[0].data(), out[1].data()};
+      float* side_ptr[2] = {side[0].data(), side[1].data()};
+      clap_audio_buffer_t inputs[2]{};
+      inputs[0].data32 = in_ptr;
+      inputs[0].channel_count = 2;
+      inputs[1].data32 = side_ptr;
+      inputs[1].channel_count = 2;
+      if (breach == Breach::OneChannel) inputs[0].channel_count = 1;
+      if (breach == Breach::NullChannel) in_ptr[1] = nullptr;
+      if (breach == Breach::NullChannelArray) inputs[0].data32 = nullptr;
+      clap_audio_buffer_t output{};
+      output.data32 = out_ptr;
+      output.channel_count = 2;
+      EventList events;
+      OutputEvents sink;
+      clap_process_t proc{};
+      proc.steady_time = -1;
+      proc.frames_count = frames;
+      proc.audio_inputs = breach == Breach::NullPortArray ? nullptr : inputs;
+      proc.audio_inputs_count = 2;
+      proc.audio_outputs = &output;
+      proc.audio_outputs_count = 1;
+      proc.in_events = events.get();
+      proc.out_events = sink.get();
+      ASSERT_EQ(p->process(p.get(), &proc), CLAP_PROCESS_CONTINUE_IF_NOT_QUIET);
+      // Listen Layer with nothing fitted: the output is the input, a missing channel silence.
+      const bool left_given = breach == Breach::OneChannel || breach == Breach::NullChannel;
+      for (std::uint32_t i = 0; i < frames; ++i) {
+        ASSERT_EQ(out[0][i], left_given ? in[0][i] : 0.0f) << "sample " << i;
+        ASSERT_EQ(out[1][i], 0.0f) << "sample " << i;
+      }
+    }
+    p->stop_processing(p.get());
+    p->deactivate(p.get());
+  }
+}
+
+// An editor size read from a project reaches the host's get_size only once bounded: a damaged
+// project's 0 x 0 or 4294967295 x 700 is never handed on as is, a size Tessel wrote is.
+TEST_F(HostTest, LoadedEditorSizeIsBoundedBeforeTheHostSeesIt) {
+  struct In {
+    std::string bytes;
+    std::size_t at = 0;
+    clap_istream_t stream{this, read};
+    static std::int64_t CLAP_ABI read(const clap_istream_t* s, void* buffer, std::uint64_t size) {
+      auto* self = static_cast<In*>(s->ctx);
+      const std::size_t n = std::min<std::uint64_t>(size, self->bytes.size() - self->at);
+      std::memcpy(buffer, self->bytes.data() + self->at, n);
+      self->at += n;
+      return static_cast<std::int64_t>(n);
+    }
+  };
+  struct Case {
+    const char* size;
+    std::uint32_t width, height;
+  };
+#if !defined(_WIN32)
+  // On Linux the editor is offered only to a host with timers and descriptors to watch.
+  static const clap_host_timer_support_t timers{[](const clap_host_t*, uint32_t, clap_id* id) {
+                                                  *id = 1;
+                                                  return true;
+                                                },
+                                                [](const clap_host_t*, clap_id) { return true; }};
+  static const clap_host_posix_fd_support_t fds{[](const clap_host_t*, int, clap_posix_fd_flags_t) { return true; },
+                                                [](const clap_host_t*, int, clap_posix_fd_flags_t) { return true; },
+                                                [](const clap_host_t*, int) { return true; }};
+  host.extensions[CLAP_EXT_TIMER_SUPPORT] = &timers;
+  host.extensions[CLAP_EXT_POSIX_FD_SUPPORT] = &fds;
+#endif
+  for (const Case& c : {Case{"[0,0]", 960, 610}, Case{"[4294967295,700]", 16384, 700}, Case{"[1300,812]", 1300, 812}}) {
+    auto p = make();
+    const std::string document = std::string(R"({"params":{},"fields":{"editor":"{\"size\":)") + c.size + R"(}"}})";
+    In in;
+    for (int i = 0; i < 8; ++i) in.bytes += static_cast<char>((document.size() >> (8 * i)) & 0xFF);
+    in.bytes += document;
+    ASSERT_TRUE(ext<clap_plugin_state_t>(p.get(), CLAP_EXT_STATE)->load(p.get(), &in.stream)) << document;
+    std::uint32_t w = 0, h = 0;
+    ASSERT_TRUE(ext<clap_plugin_gui_t>(p.get(), CLAP_EXT_GUI)->get_size(p.get(), &w, &h));
+    EXPECT_EQ(w, c.width) << c.size;
+    EXPECT_EQ(h, c.height) << c.size;
   }
 }
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "comma_locale.h"
 #include "plugin_params.h"
 
 using namespace tessel;
@@ -71,6 +74,32 @@ TEST(ParamTable, Texts) {
       {P_BYPASS, 1, "On"},
   };
   for (const Case& c : cases) EXPECT_EQ(param_text(PARAM_DEFS[c.index], c.plain), c.text);
+}
+
+// Hosts load other modules that may switch the process to a locale with a decimal comma; the
+// texts stay the same and read back, whatever the locale.
+TEST(ParamTable, TextsIgnoreTheProcessLocale) {
+  std::vector<std::string> in_c;
+  const auto texts = [] {
+    std::vector<std::string> out;
+    for (const ParamDef& p : PARAM_DEFS)
+      for (double n = 0.0; n <= 1.0; n += 1.0 / 64) out.push_back(param_text(p, from_normalized(p, n)));
+    return out;
+  };
+  in_c = texts();
+  tessel::testing::CommaLocale comma;
+  ASSERT_TRUE(comma.active()) << "no locale with a decimal comma (scripts/setup.sh generates de_DE.UTF-8)";
+  EXPECT_EQ(texts(), in_c);
+  EXPECT_EQ(param_text(PARAM_DEFS[P_RESPONSE], 1.5), "1.50 s");
+  EXPECT_EQ(param_text(PARAM_DEFS[P_HIGH], 6000), "6.00 kHz");
+  EXPECT_EQ(param_text(PARAM_DEFS[P_OUTPUT], -2.25), "-2.25 dB");
+  std::size_t i = 0;
+  for (const ParamDef& p : PARAM_DEFS)
+    for (double n = 0.0; n <= 1.0; n += 1.0 / 64, ++i) {
+      const auto back = parse_param_text(p, in_c[i]);
+      ASSERT_TRUE(back) << in_c[i];
+      EXPECT_EQ(param_text(p, *back), in_c[i]);
+    }
 }
 
 TEST(ParamTable, ParsingAcceptsNumbersUnitsAndNames) {

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "editor_frame.h"
 #include "json_text.h"
 #include "plugin_params.h"
 #include "plugin_state.h"
@@ -219,8 +220,8 @@ TEST(StateDocument, DocumentsThatLoad) {
                      {R"("output":{"f32":0.0})", R"("output":{"f32":0.1})"},
                      {R"("listen":{"string":"layer"})", R"("listen":{"string":"sum"})"},
                      {R"("sections":{"i32":4})", R"("sections":{"i32":2})"}})},
-      {"editor size", doc("", editor_field(R"({"size":[800,500],"scale":2})")),
-       default_with({{R"([1040,650])", R"([800,500])"}})},
+      {"editor size", doc("", editor_field(R"({"size":[1300,812],"scale":2})")),
+       default_with({{R"([1040,650])", R"([1300,812])"}})},
       {"count 9 kept as read",
        doc("", fit_field(R"({"flip":true,"count":9,"sections":[{"fc":100.0,"q":0.5},{"fc":200.0,"q":1.0},)"
                          R"({"fc":300.0,"q":2.0},{"fc":400.0,"q":3.0}]})")),
@@ -294,9 +295,9 @@ TEST(StateDocument, BrokenInnerDocumentsAreSkipped) {
   }
   // A broken field does not undo an earlier good one of the same key.
   const auto [ok, saved] =
-      load_then_save(doc("", editor_field(R"({"size":[900,600]})") + "," + editor_field(R"({"size":[]})")));
+      load_then_save(doc("", editor_field(R"({"size":[1900,1200]})") + "," + editor_field(R"({"size":[]})")));
   EXPECT_TRUE(ok);
-  EXPECT_EQ(saved, default_with({{"[1040,650]", "[900,600]"}}));
+  EXPECT_EQ(saved, default_with({{"[1040,650]", "[1900,1200]"}}));
 }
 
 // Documents that fail: the load reports failure and changes nothing, though each carries a change.
@@ -371,4 +372,25 @@ TEST(StateDocument, LoadSetsTheSlotAndEditorOnlyWhenGiven) {
   ASSERT_TRUE(load_state_document(params, DEFAULT_DOCUMENT));
   EXPECT_EQ(params.alignment.read(), Fit{});
   EXPECT_EQ(params.editor.size(), EditorSize{});
+}
+
+// Any size a Tessel stores (the default, or one made with the resize corner) loads as written; a
+// size no Tessel could have written (zero, or wider than any desktop) is brought side by side into
+// the corner's minimum and 16384 before the host can be handed it.
+TEST(StateDocument, LoadedEditorSizesAreBounded) {
+  EXPECT_EQ(LOADED_EDITOR_MIN, MIN_CORNER_SIZE);
+  struct Case {
+    EditorSize stored, loaded;
+  };
+  const Case cases[] = {
+      {{1040, 650}, {1040, 650}},         {{960, 610}, {960, 610}}, {{16384, 16384}, {16384, 16384}},
+      {{3000, 1900}, {3000, 1900}},       {{0, 0}, {960, 610}},     {{4294967295u, 700}, {16384, 700}},
+      {{800, 4294967295u}, {960, 16384}}, {{959, 609}, {960, 610}}, {{16385, 1}, {16384, 610}},
+  };
+  for (const Case& c : cases) {
+    PluginParams params;
+    const std::string inner = write_editor_document(c.stored);
+    ASSERT_TRUE(load_state_document(params, doc("", editor_field(inner))));
+    EXPECT_EQ(params.editor.size(), c.loaded) << inner;
+  }
 }

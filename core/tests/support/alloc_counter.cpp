@@ -6,11 +6,21 @@
 
 namespace {
 thread_local std::size_t allocations = 0;
+thread_local bool failing = false;
+thread_local std::size_t allowed = 0;  // allocations left before they fail, while failing
+thread_local bool refused_any = false;
 
 // Every block keeps the pointer malloc returned just before the aligned address handed out, so
 // one release path serves all forms on every platform.
 void* counted(std::size_t size, std::size_t align) {
   ++allocations;
+  if (failing) {
+    if (allowed == 0) {
+      refused_any = true;
+      throw std::bad_alloc();
+    }
+    --allowed;
+  }
   if (align < alignof(std::max_align_t)) align = alignof(std::max_align_t);
   void* raw = std::malloc(size + align + sizeof(void*));
   if (!raw) throw std::bad_alloc();
@@ -29,6 +39,13 @@ namespace tessel::testing {
 AllocationCounter::AllocationCounter() : start_(allocations) {}
 AllocationCounter::~AllocationCounter() = default;
 std::size_t AllocationCounter::count() const { return allocations - start_; }
+FailingAllocations::FailingAllocations(std::size_t after) {
+  failing = true;
+  allowed = after;
+  refused_any = false;
+}
+FailingAllocations::~FailingAllocations() { failing = false; }
+bool FailingAllocations::refused() const { return refused_any; }
 }  // namespace tessel::testing
 
 void* operator new(std::size_t n) { return counted(n, 0); }

@@ -20,4 +20,16 @@ class AllocationCounter {
   std::size_t start_;
 };
 
+// Makes the current thread's allocations fail with std::bad_alloc from the (after + 1)-th one on,
+// for as long as it is alive, so tests can walk an allocation failure through every step of a call.
+class FailingAllocations {
+ public:
+  explicit FailingAllocations(std::size_t after);
+  ~FailingAllocations();
+  FailingAllocations(const FailingAllocations&) = delete;
+  FailingAllocations& operator=(const FailingAllocations&) = delete;
+  // True once an allocation was refused.
+  bool refused() const;
+};
+
 }  // namespace tessel::testing

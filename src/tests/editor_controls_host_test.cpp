@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "embed_host.h"
+#include "gl_driver_pin.h"
 #include "panel_fixture.h"
 
 using namespace tessel;

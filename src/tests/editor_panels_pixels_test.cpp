@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "gl_driver_pin.h"
 #include "palette.h"
 #include "panel_fixture.h"
 #include "render_editor.h"

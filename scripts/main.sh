@@ -9,7 +9,7 @@ jobs=$(nproc)
 cmake --preset windows -Wno-dev >/dev/null
 cmake --build --preset windows -j"$jobs" --target tessel_clap
 cmake --preset linux -Wno-dev >/dev/null
-cmake --build --preset linux -j"$jobs" --target tessel_clap clap_render tessel_align
+cmake --build --preset linux -j"$jobs" --target tessel_clap clap_render tessel_align render_editor
 mkdir -p out
 cp build/windows/out/Tessel.clap out/Tessel-windows-x64.clap
 cp build/linux/out/Tessel.clap out/Tessel-linux-x86_64.clap
@@ -19,6 +19,10 @@ build/linux/tools/tessel_align --out out/align
 echo
 echo "== The same layers through the built Tessel.clap (tools/clap_render)"
 build/linux/tools/clap_render build/linux/out/Tessel.clap out/demo
+echo
+echo "== The editor after the demo's analysis (tools/render_editor)"
+build/linux/tools/render_editor out/editor-main.png --demo --view main
+build/linux/tools/render_editor out/editor-advanced.png --demo --view advanced
 echo
 echo "Binaries:"
 echo "  Windows x64:  out/Tessel-windows-x64.clap   (built at build/windows/out/Tessel.clap)"

@@ -1,0 +1,69 @@
+// What building one whole editor frame costs the host's GUI thread, apart from any GL: the
+// editor's frame routine (drain, read, every panel, gestures) on an ImGui context without a
+// renderer, in both views, with a report in which every readout, band and phase point is drawn.
+// Counter budget_%: processor time per frame as a share of the 15 ms frame period.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <ctime>
+#include <memory>
+
+#include "editor.h"
+#include "headless_gui.h"
+
+namespace {
+
+constexpr double FRAME_PERIOD_S = 0.015;
+
+class NoGestures final : public tessel::GesturePath {
+ public:
+  void begin(std::size_t) override {}
+  void set(std::size_t, double) override {}
+  void end(std::size_t) override {}
+};
+
+tessel::AnalysisReport full_report() {
+  tessel::AnalysisReport r;
+  r.fit.count = 4;
+  r.fit.flip = true;
+  r.cancellation_cost_db = 6.9f;
+  r.recovered_db = 6.9f;
+  r.delay_spread_ms = 0.52f;
+  r.offset_confidence = 0.9f;
+  r.frames = 400;
+  r.status = tessel::AnalysisStatus::Measuring;
+  for (std::size_t i = 0; i < tessel::PHASE_POINTS; ++i) {
+    const float t = static_cast<float>(i) / 95.0f;
+    r.points[i] = {170.0f * std::sin(6.0f * t), 40.0f * std::sin(9.0f * t), 150.0f * std::cos(4.0f * t),
+                   0.5f + 0.5f * std::sin(3.0f * t), true};
+  }
+  for (std::size_t k = 0; k < tessel::REPORT_BANDS; ++k)
+    r.bands[k] = {-2.5f * static_cast<float>(k + 1), -0.4f * static_cast<float>(k), 0.2f, true};
+  return r;
+}
+
+void BM_EditorFrameBuildOnly(benchmark::State& state) {
+  tessel::testing::HeadlessGui gui(ImVec2(1040, 650));
+  tessel::Editor editor(std::make_shared<tessel::PluginParams>(), nullptr);
+  editor.edit_ui_state([&](tessel::EditorUiState& s) {
+    s.last_report = full_report();
+    s.view = state.range(0) ? tessel::ui::View::Advanced : tessel::ui::View::Main;
+    s.sidechain_seen = true;
+    s.held_main_db = -24.5f;
+    s.held_side_db = -24.5f;
+  });
+  NoGestures gestures;
+  const std::clock_t start = std::clock();
+  for (auto _ : state) gui.frame([&] { editor.draw_frame(gestures); });
+  const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  state.counters["budget_%"] = 100.0 * seconds / (static_cast<double>(state.iterations()) * FRAME_PERIOD_S);
+  // What the renderer then hands the GL each frame.
+  if (const ImDrawData* d = ImGui::GetDrawData()) {
+    state.counters["vertices"] = d->TotalVtxCount;
+    state.counters["indices"] = d->TotalIdxCount;
+  }
+}
+// 0: Main view, 1: Advanced view.
+BENCHMARK(BM_EditorFrameBuildOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,5 +1,5 @@
 // A host with a GUI for tests that open the built plug-in's editor in a window of their own (X11
-// under Xvfb, or Win32 under Wine) and send it pointer input as the window system would.
+// under Xvfb, or Win32 under Wine) and send it pointer and key input as the window system would.
 #pragma once
 
 #include <clap/ext/gui.h>
@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "clap_extra.h"
@@ -18,6 +20,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
 #endif
@@ -30,12 +33,26 @@ inline constexpr const char* API = CLAP_WINDOW_API_WIN32;
 inline constexpr const char* API = CLAP_WINDOW_API_X11;
 #endif
 
+// ---------------------------------------------------------------- the test's own window
+
+#if defined(_WIN32)
+// Keys the host's window received, as a host's shortcuts would see them.
+inline std::vector<std::pair<UINT, WPARAM>>& host_keys() {
+  static std::vector<std::pair<UINT, WPARAM>> keys;
+  return keys;
+}
+inline LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN || msg == WM_CHAR) host_keys().emplace_back(msg, wp);
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+#endif
+
 class HostWindow {
  public:
   HostWindow(int w, int h) {
 #if defined(_WIN32)
     WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpfnWndProc = host_proc;
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = "TesselTestHost";
     RegisterClassA(&wc);
@@ -50,18 +67,111 @@ class HostWindow {
     if (!display_) return;
     window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, static_cast<unsigned>(w),
                                   static_cast<unsigned>(h), 0, 0, 0);
+    // A host's window that reacts to keys (its shortcuts).
+    XSelectInput(display_, window_, KeyPressMask | KeyReleaseMask);
     XMapWindow(display_, window_);
     XSync(display_, False);
 #endif
   }
   ~HostWindow() {
+    destroy();
+#if !defined(_WIN32)
+    if (display_) XCloseDisplay(display_);
+#endif
+  }
+  // The host's window goes away (with the editor's child in it).
+  void destroy() {
 #if defined(_WIN32)
     if (hwnd_) DestroyWindow(hwnd_);
+    hwnd_ = nullptr;
 #else
-    if (display_) {
+    if (display_ && window_) {
       XDestroyWindow(display_, window_);
-      XCloseDisplay(display_);
+      XSync(display_, False);
     }
+    window_ = 0;
+#endif
+  }
+  void show(bool on) {
+#if defined(_WIN32)
+    ShowWindow(hwnd_, on ? SW_SHOWNA : SW_HIDE);
+#else
+    if (on)
+      XMapWindow(display_, window_);
+    else
+      XUnmapWindow(display_, window_);
+    XSync(display_, False);
+#endif
+  }
+#if !defined(_WIN32)
+  // The screen's resources as a desktop sets them (Xft.dpi); empty removes them.
+  void set_resources(const std::string& text) {
+    const Atom prop = XInternAtom(display_, "RESOURCE_MANAGER", False);
+    if (text.empty())
+      XDeleteProperty(display_, DefaultRootWindow(display_), prop);
+    else
+      XChangeProperty(display_, DefaultRootWindow(display_), prop, XA_STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    XSync(display_, False);
+  }
+#endif
+  // A key pressed while the pointer is over the editor and the host's window has the keyboard:
+  // on X11 it goes to the deepest window that asks for keys; on Windows to the window with focus.
+  void key(std::uintptr_t child, bool alt_f4 = false) {
+#if defined(_WIN32)
+    const HWND target = GetFocus() ? GetFocus() : reinterpret_cast<HWND>(child);
+    if (alt_f4)
+      PostMessageA(target, WM_SYSKEYDOWN, VK_F4, (1 << 29) | (0x3E << 16) | 1);
+    else
+      PostMessageA(target, WM_KEYDOWN, VK_SPACE, (0x39 << 16) | 1);
+#else
+    (void)alt_f4;
+    XEvent e{};
+    e.xkey.type = KeyPress;
+    e.xkey.window = child;
+    e.xkey.root = DefaultRootWindow(display_);
+    e.xkey.keycode = XKeysymToKeycode(display_, ' ');
+    e.xkey.same_screen = True;
+    XSendEvent(display_, child, True, KeyPressMask, &e);
+    XFlush(display_);
+#endif
+  }
+  // Key presses the host's window received since the last call.
+  int keys_received() {
+#if defined(_WIN32)
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    int n = 0;
+    for (const auto& k : host_keys()) n += k.first != WM_CHAR;
+    host_keys().clear();
+    return n;
+#else
+    XSync(display_, False);
+    int n = 0;
+    XEvent e;
+    // Only the host's window asks this connection for keys (a sent event keeps the window it was
+    // sent to in its fields).
+    while (XCheckTypedEvent(display_, KeyPress, &e)) ++n;
+    return n;
+#endif
+  }
+  // Another window takes the pointer away in the middle of a drag (a task switcher, a dialog).
+  void steal_pointer(std::uintptr_t child) {
+#if defined(_WIN32)
+    (void)child;
+    SetCapture(hwnd_);
+    ReleaseCapture();
+#else
+    XEvent e{};
+    e.xcrossing.type = LeaveNotify;
+    e.xcrossing.window = child;
+    e.xcrossing.mode = NotifyGrab;
+    e.xcrossing.same_screen = True;
+    XSendEvent(display_, child, False, NoEventMask, &e);
+    XFlush(display_);
 #endif
   }
   bool ok() const {
@@ -168,11 +278,12 @@ struct GuiHost {
   int registered_fd = -1;
   int unregistered_timers = 0, unregistered_fds = 0;
   const clap_plugin_t* plugin = nullptr;
+  std::vector<const clap_plugin_t*> others;  // more instances whose timers this host drives
 
   static GuiHost& of(const clap_host_t* h) {
     return *static_cast<GuiHost*>(static_cast<TestHost*>(h->host_data)->user);
   }
-  explicit GuiHost(bool with_timer_and_fd = true) {
+  explicit GuiHost(bool with_timer = true, bool with_fd = true) {
     host.user = this;
     gui.request_resize = [](const clap_host_t* h, uint32_t w, uint32_t hh) {
       of(h).resize_requests.emplace_back(w, hh);
@@ -199,9 +310,16 @@ struct GuiHost {
     };
     host.extensions[CLAP_EXT_GUI] = &gui;
     host.extensions[CLAP_EXT_PARAMS] = &params;
-    if (with_timer_and_fd) {
-      host.extensions[CLAP_EXT_TIMER_SUPPORT] = &timer;
-      host.extensions[CLAP_EXT_POSIX_FD_SUPPORT] = &fd;
+    if (with_timer) host.extensions[CLAP_EXT_TIMER_SUPPORT] = &timer;
+    if (with_fd) host.extensions[CLAP_EXT_POSIX_FD_SUPPORT] = &fd;
+  }
+  // Runs until no resize request has come for a while (at most a few seconds).
+  void settle() {
+    std::size_t seen = resize_requests.size();
+    for (int quiet = 0, i = 0; quiet < 6 && i < 300; ++i) {
+      run(15);
+      quiet = resize_requests.size() == seen ? quiet + 1 : 0;
+      seen = resize_requests.size();
     }
   }
   // Runs the host's side for `ms`: on Linux the timer every 15 ms and the descriptor when it is
@@ -228,6 +346,11 @@ struct GuiHost {
         if (poll(&p, 1, 0) > 0) f->on_fd(plugin, registered_fd, CLAP_POSIX_FD_READ);
       }
       if (timer_id != CLAP_INVALID_ID) t->on_timer(plugin, timer_id);
+      for (const clap_plugin_t* other : others) {
+        const auto* ot =
+            static_cast<const clap_plugin_timer_support_t*>(other->get_extension(other, CLAP_EXT_TIMER_SUPPORT));
+        ot->on_timer(other, timer_id);
+      }
       sleep_ms(15);
 #endif
     }

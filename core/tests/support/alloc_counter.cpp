@@ -1,5 +1,6 @@
 #include "alloc_counter.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -9,10 +10,12 @@ thread_local std::size_t allocations = 0;
 thread_local bool failing = false;
 thread_local std::size_t allowed = 0;  // allocations left before they fail, while failing
 thread_local bool refused_any = false;
+std::atomic<tessel::testing::AllocationHook> hook{nullptr};
 
 // Every block keeps the pointer malloc returned just before the aligned address handed out, so
 // one release path serves all forms on every platform.
 void* counted(std::size_t size, std::size_t align) {
+  if (const auto h = hook.load(std::memory_order_acquire)) h();
   ++allocations;
   if (failing) {
     if (allowed == 0) {
@@ -46,6 +49,7 @@ FailingAllocations::FailingAllocations(std::size_t after) {
 }
 FailingAllocations::~FailingAllocations() { failing = false; }
 bool FailingAllocations::refused() const { return refused_any; }
+void set_allocation_hook(AllocationHook h) { hook.store(h, std::memory_order_release); }
 }  // namespace tessel::testing
 
 void* operator new(std::size_t n) { return counted(n, 0); }

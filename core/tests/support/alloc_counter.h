@@ -32,4 +32,9 @@ class FailingAllocations {
   bool refused() const;
 };
 
+// Called at the start of every allocation in the test program, on the allocating thread, before it
+// is counted; nullptr removes it. It must not allocate. The allocation gates hold threads with it.
+using AllocationHook = void (*)();
+void set_allocation_hook(AllocationHook hook);
+
 }  // namespace tessel::testing

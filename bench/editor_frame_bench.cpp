@@ -4,10 +4,10 @@
 // Counter budget_%: processor time per frame as a share of the 15 ms frame period.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <ctime>
 #include <memory>
 
+#include "busy_report.h"
 #include "editor.h"
 #include "headless_gui.h"
 
@@ -22,8 +22,9 @@ class NoGestures final : public tessel::GesturePath {
   void end(std::size_t) override {}
 };
 
+// The plots' busy report with readouts that draw every line: four sections, a flip, the spread.
 tessel::AnalysisReport full_report() {
-  tessel::AnalysisReport r;
+  tessel::AnalysisReport r = tessel::bench::busy_report();
   r.fit.count = 4;
   r.fit.flip = true;
   r.cancellation_cost_db = 6.9f;
@@ -32,13 +33,6 @@ tessel::AnalysisReport full_report() {
   r.offset_confidence = 0.9f;
   r.frames = 400;
   r.status = tessel::AnalysisStatus::Measuring;
-  for (std::size_t i = 0; i < tessel::PHASE_POINTS; ++i) {
-    const float t = static_cast<float>(i) / 95.0f;
-    r.points[i] = {170.0f * std::sin(6.0f * t), 40.0f * std::sin(9.0f * t), 150.0f * std::cos(4.0f * t),
-                   0.5f + 0.5f * std::sin(3.0f * t), true};
-  }
-  for (std::size_t k = 0; k < tessel::REPORT_BANDS; ++k)
-    r.bands[k] = {-2.5f * static_cast<float>(k + 1), -0.4f * static_cast<float>(k), 0.2f, true};
   return r;
 }
 

@@ -4,10 +4,10 @@
 // band valid, no phase wraps (3 × 95 segments) and every band loose (hatching and its word).
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <ctime>
 #include <string>
 
+#include "busy_report.h"
 #include "headless_gui.h"
 #include "phase_display.h"
 #include "sum_level_display.h"
@@ -15,20 +15,6 @@
 namespace {
 
 constexpr double FRAME_PERIOD_S = 0.015;
-
-tessel::AnalysisReport busy_report() {
-  tessel::AnalysisReport r;
-  r.band_low_hz = 40.0f;
-  r.band_high_hz = 8000.0f;
-  for (std::size_t i = 0; i < tessel::PHASE_POINTS; ++i) {
-    const float t = static_cast<float>(i) / 95.0f;
-    r.points[i] = {170.0f * std::sin(6.0f * t), 40.0f * std::sin(9.0f * t), 150.0f * std::cos(4.0f * t),
-                   0.5f + 0.5f * std::sin(3.0f * t), true};
-  }
-  for (std::size_t k = 0; k < tessel::REPORT_BANDS; ++k)
-    r.bands[k] = {-2.5f * static_cast<float>(k + 1), -0.4f * static_cast<float>(k), 0.2f, true};
-  return r;
-}
 
 // Runs `body` once per iteration and reports the processor time per iteration as a percentage of
 // the frame period (processor time, so other load on the machine does not count).
@@ -50,7 +36,7 @@ BENCHMARK(BM_PlotsFrameBaseline)->Unit(benchmark::kMicrosecond);
 // The Advanced view's plots card: sum level display 190 points tall over the phase display.
 void BM_PlotsAdvanced(benchmark::State& state) {
   tessel::testing::HeadlessGui gui;
-  const tessel::AnalysisReport report = busy_report();
+  const tessel::AnalysisReport report = tessel::bench::busy_report();
   std::string help;
   run_frames(state, [&] {
     gui.frame([&] {
@@ -64,7 +50,7 @@ BENCHMARK(BM_PlotsAdvanced)->Unit(benchmark::kMicrosecond);
 // The Main view's plots card: the sum level display alone, 318 points tall.
 void BM_PlotsMain(benchmark::State& state) {
   tessel::testing::HeadlessGui gui;
-  const tessel::AnalysisReport report = busy_report();
+  const tessel::AnalysisReport report = tessel::bench::busy_report();
   std::string help;
   run_frames(state, [&] { gui.frame([&] { tessel::sum_level_display(report, 318.0f, help); }); });
 }

@@ -6,19 +6,7 @@ tool=$1
 align=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-check() {  # check NAME EXPECTED-EXIT EXPECTED-TEXT -- ARGS...
-  local name=$1 want=$2 text=$3
-  shift 4
-  out=$("$tool" "$@" 2>&1)
-  rc=$?
-  if { [ "$want" = 0 ] && [ $rc -ne 0 ]; } || { [ "$want" != 0 ] && [ $rc -eq 0 ]; } || ! grep -qF -- "$text" <<<"$out"; then
-    echo "FAIL $name: exit $rc, output: $out"
-    failures=$((failures + 1))
-  else
-    echo "ok   $name"
-  fi
-}
+source "$(dirname "$0")/cli_check.sh"
 check demo 0 "$work/a.png: 1920 x 1220" -- "$work/a.png" --demo --view advanced --size 960x610 --scale 2
 [ -s "$work/a.png" ] || { echo "FAIL demo: no file"; failures=$((failures + 1)); }
 # Two layers of our own: the demo's aligned layer against its plain sum.

@@ -6,19 +6,7 @@ set -uo pipefail
 tool=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-check() {  # check NAME EXPECTED-EXIT EXPECTED-TEXT -- ARGS...
-  local name=$1 want=$2 text=$3
-  shift 4
-  out=$("$tool" "$@" 2>&1)
-  rc=$?
-  if { [ "$want" = 0 ] && [ $rc -ne 0 ]; } || { [ "$want" != 0 ] && [ $rc -eq 0 ]; } || ! grep -qF -- "$text" <<<"$out"; then
-    echo "FAIL $name: exit $rc, output: $out"
-    failures=$((failures + 1))
-  else
-    echo "ok   $name"
-  fi
-}
+source "$(dirname "$0")/cli_check.sh"
 # Small 16-bit WAV files at chosen rates.
 python3 - "$work" <<'PY'
 import math, struct, sys, wave

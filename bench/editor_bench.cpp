@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "editor.h"
-#include "editor_gui.h"
+#include "editor/editor.h"
+#include "editor/window/editor_gui.h"
 #include "font_data.h"
 #include "fonts.h"
 #include "render_editor.h"

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "busy_report.h"
-#include "editor.h"
+#include "editor/editor.h"
 #include "headless_gui.h"
 
 namespace {

@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "plugin_instance.h"
-#include "plugin_state.h"
+#include "instance/plugin_instance.h"
+#include "state/plugin_state.h"
 
 namespace {
 

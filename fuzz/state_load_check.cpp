@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "plugin_params.h"
-#include "plugin_state.h"
-#include "state_document.h"
-#include "state_stream.h"
+#include "params/plugin_params.h"
+#include "state/plugin_state.h"
+#include "state/state_document.h"
+#include "state/state_stream.h"
 
 namespace tessel::fuzz {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "editor.h"
+#include "editor/editor.h"
 
 namespace tessel::tools {
 

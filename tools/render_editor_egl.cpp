@@ -2,7 +2,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
-#include "editor_gui.h"
+#include "editor/window/editor_gui.h"
 #include "render_editor.h"
 
 namespace tessel::tools {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "clap_extra.h"
+#include "clap/clap_extra.h"
 
 TEST(ClapExtraAbi, AudioPortsConfigLayout) {
   EXPECT_EQ(sizeof(clap_audio_ports_config_t), 304u);

@@ -12,12 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "clap_extra.h"
-#include "editor.h"
+#include "clap/clap_extra.h"
+#include "editor/editor.h"
 #include "embed_host.h"
 #include "gl_driver_pin.h"
 #include "palette.h"
-#include "param_table.h"
+#include "params/param_table.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -1,6 +1,6 @@
 // The editor's frame without a window: held meters, gestures, the resize corner, and the
 // editor's parameter events on their way to the host.
-#include "editor_frame.h"
+#include "editor/editor_frame.h"
 
 #include <clap/events.h>
 #include <gtest/gtest.h>
@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "clap_gui.h"
-#include "editor.h"
-#include "editor_dpi.h"
+#include "clap/clap_gui.h"
+#include "editor/editor.h"
+#include "editor/window/editor_dpi.h"
 #include "headless_gui.h"
-#include "param_table.h"
+#include "params/param_table.h"
 #include "test_host.h"
 
 using namespace tessel;

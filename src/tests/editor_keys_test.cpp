@@ -1,6 +1,6 @@
 // Which keys the editor keeps, and when it wants the keyboard at all: on a headless ImGui context
 // with the kit's own controls.
-#include "editor_keys.h"
+#include "editor/window/editor_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "clap_extra.h"
+#include "clap/clap_extra.h"
 #include "test_host.h"
 
 #if defined(_WIN32)

@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
-#include "clap_extra.h"
+#include "clap/clap_extra.h"
 #include "test_host.h"
 
 #if defined(__linux__)

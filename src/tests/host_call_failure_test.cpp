@@ -10,7 +10,7 @@
 #include <string>
 
 #include "alloc_counter.h"
-#include "clap_plugin.h"
+#include "clap/clap_plugin.h"
 #include "test_host.h"
 
 using namespace tessel;

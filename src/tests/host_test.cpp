@@ -15,7 +15,7 @@
 #include <random>
 #include <string>
 
-#include "clap_extra.h"
+#include "clap/clap_extra.h"
 #include "comma_locale.h"
 #include "test_host.h"
 

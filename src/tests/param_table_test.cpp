@@ -1,4 +1,4 @@
-#include "param_table.h"
+#include "params/param_table.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "comma_locale.h"
-#include "plugin_params.h"
+#include "params/plugin_params.h"
 
 using namespace tessel;
 

@@ -1,4 +1,4 @@
-#include "plugin_instance.h"
+#include "instance/plugin_instance.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
-#include "clap_plugin.h"
+#include "clap/clap_plugin.h"
 #include "test_host.h"
 
 using namespace tessel;

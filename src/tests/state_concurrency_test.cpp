@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "analysis_worker.h"
-#include "plugin_instance.h"
-#include "plugin_state.h"
-#include "state_document.h"
+#include "instance/plugin_instance.h"
+#include "state/plugin_state.h"
+#include "state/state_document.h"
 #include "state_fixtures.h"
 #include "test_signals.h"
 

@@ -1,5 +1,5 @@
 // The state document: the bytes written and the documents accepted and refused.
-#include "state_document.h"
+#include "state/state_document.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <random>
 #include <string>
 
-#include "editor_frame.h"
-#include "json_text.h"
-#include "plugin_params.h"
-#include "plugin_state.h"
+#include "editor/editor_frame.h"
+#include "params/plugin_params.h"
+#include "state/json_text.h"
+#include "state/plugin_state.h"
 #include "state_fixtures.h"
 
 using namespace tessel;

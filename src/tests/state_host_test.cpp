@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "clap_extra.h"
+#include "clap/clap_extra.h"
 #include "state_fixtures.h"
 #include "test_host.h"
 

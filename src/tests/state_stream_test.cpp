@@ -1,5 +1,5 @@
 // The saved stream's framing, against streams that deliver and take bytes in odd ways.
-#include "state_stream.h"
+#include "state/state_stream.h"
 
 #include <gtest/gtest.h>
 

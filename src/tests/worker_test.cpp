@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "allocation_gate.h"
-#include "analysis_thread.h"
 #include "analysis_worker.h"
-#include "clap_plugin.h"
-#include "plugin_instance.h"
-#include "plugin_state.h"
-#include "state_document.h"
+#include "clap/clap_plugin.h"
+#include "instance/analysis_thread.h"
+#include "instance/plugin_instance.h"
+#include "state/plugin_state.h"
+#include "state/state_document.h"
 #include "test_host.h"
 #include "thread_probe.h"
 

@@ -1,0 +1,84 @@
+// The editor object of one plug-in instance: its state across openings, the scale factor, the
+// window while open, and the frame that feeds the content and sends the gestures.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+
+#include "editor/editor_feed.h"
+#include "editor/editor_frame.h"
+#include "editor/window/editor_window.h"
+#include "editor_ui_state.h"
+#include "params/plugin_params.h"
+
+namespace tessel {
+
+// What the editor asks of the host besides gestures.
+class EditorHost : public GesturePath {
+ public:
+  // [main-thread] The host's request_resize, physical pixels.
+  virtual bool request_resize(std::uint32_t width, std::uint32_t height) = 0;
+};
+
+class Editor final : private EditorWindow::Client {
+ public:
+  Editor(std::shared_ptr<PluginParams> params, std::shared_ptr<EditorFeed> feed);
+  ~Editor() override;
+  Editor(const Editor&) = delete;
+  Editor& operator=(const Editor&) = delete;
+
+  // [main-thread] Opens the window as a child of `parent`; false (and nothing open) when a window
+  // is already open or no window or GL context can be had.
+  bool open(std::uintptr_t parent, EditorHost& host);
+  // [main-thread] Closes the window; the EditorUiState, size and scale stay.
+  void close();
+  bool is_open() const { return window_ != nullptr; }
+
+  // [main-thread] Accepted only while closed. A host that never calls it gets the scale of the
+  // screen, and at opening that of its window.
+  bool set_scale(double scale);
+  float scale();
+  // [main-thread] The pending size if any, else the stored size, times the scale factor.
+  EditorSize scaled_size();
+  // [any-thread] size × scale, each side rounded (halves away from zero) and saturated.
+  static EditorSize scale_size(EditorSize logical, float scale);
+
+  // [main-thread] Linux: the window's display descriptor and its handler; the 15 ms timer.
+  int fd() const { return window_ ? window_->fd() : -1; }
+  void on_fd();
+  void on_timer();
+
+  // [main-thread] The frame routine on the current ImGui context (used by the window and by
+  // offscreen renders): drain, read, draw, gestures; a corner drag becomes the pending size.
+  void draw_frame(GesturePath& path, std::optional<ImVec2> pointer = std::nullopt);
+
+  // [any-thread] A copy of the state kept across openings.
+  EditorUiState ui_state() const;
+  // [main-thread] Changes the kept state (tests and tools choose a View or a report).
+  template <class F>
+  void edit_ui_state(F&& f) {
+    std::unique_lock lock(ui_lock_);
+    f(ui_);
+  }
+  EditorWindow* window() const { return window_.get(); }
+  const std::shared_ptr<PluginParams>& params() const { return params_; }
+
+ private:
+  bool take_resize(EditorSize& physical) override;
+  void draw(std::optional<ImVec2> pointer) override;
+
+  std::shared_ptr<PluginParams> params_;
+  std::shared_ptr<EditorFeed> feed_;
+  mutable std::shared_mutex ui_lock_;
+  EditorUiState ui_;
+  float scale_ = 1.0f;
+  bool host_scale_ = false;  // set_scale was called: the host's factor, else the system's
+  bool system_scale_known_ = false;
+  EditorHost* host_ = nullptr;
+  std::unique_ptr<EditorWindow> window_;
+};
+
+}  // namespace tessel

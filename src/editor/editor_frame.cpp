@@ -1,0 +1,184 @@
+#include "editor/editor_frame.h"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "layout.h"
+#include "palette.h"
+#include "params/param_table.h"
+#include "theme.h"
+
+namespace tessel {
+
+namespace {
+
+float fall(float held, float level) {
+  const float lowered = held - HELD_FALL_DB;
+  if (std::isnan(held)) return level;
+  if (std::isnan(level)) return lowered;
+  return std::max(level, lowered);
+}
+
+std::uint32_t saturate_round(float v) {
+  const double r = std::round(static_cast<double>(v));  // halves away from zero
+  if (!(r > 0.0)) return 0;
+  if (r >= 4294967295.0) return 4294967295u;
+  return static_cast<std::uint32_t>(r);
+}
+
+bool differs(float a, float b) { return std::isnan(a) || std::isnan(b) || a != b; }
+
+std::int32_t enum_index(double plain) {
+  const double r = std::round(plain);
+  return r == 1.0 ? 1 : r == 2.0 ? 2 : 0;
+}
+
+}  // namespace
+
+void apply_meter(const MeterSnapshot& m, EditorUiState& state) {
+  state.skipped_blocks = m.skipped_blocks;
+  state.sidechain_seen = m.sidechain_seen;
+  state.held_main_db = fall(state.held_main_db, m.main_level_db);
+  state.held_side_db = fall(state.held_side_db, m.side_level_db);
+}
+
+void drain_feed(EditorFeed& feed, EditorUiState& state) {
+  MeterSnapshot m;
+  while (feed.pop_meter(m)) apply_meter(m, state);
+  AnalysisReport r;
+  while (feed.pop_report(r)) state.last_report = r;
+}
+
+ControlValues read_controls(const PluginParams& p) {
+  ControlValues v;
+  const double sections = std::round(p[P_SECTIONS].plain());
+  v.sections = static_cast<std::int32_t>(std::clamp(std::isnan(sections) ? 4.0 : sections, 1.0, 4.0));
+  v.response = static_cast<float>(p[P_RESPONSE].plain());
+  v.low = static_cast<float>(p[P_LOW].plain());
+  v.high = static_cast<float>(p[P_HIGH].plain());
+  v.gate = static_cast<float>(p[P_GATE].plain());
+  v.output = static_cast<float>(p[P_OUTPUT].plain());
+  v.mode = enum_index(p[P_MODE].plain());
+  v.listen = enum_index(p[P_LISTEN].plain());
+  v.bypass = p[P_BYPASS].plain() >= 0.5;
+  return v;
+}
+
+void send_gestures(bool held, const ControlValues& e, const ControlValues& c, EditorUiState& state, GesturePath& path) {
+  struct Continuous {
+    GestureSlot slot;
+    std::size_t param;
+    float edited, current;
+  };
+  const Continuous continuous[GESTURE_SLOTS] = {{G_RESPONSE, P_RESPONSE, e.response, c.response},
+                                                {G_LOW, P_LOW, e.low, c.low},
+                                                {G_HIGH, P_HIGH, e.high, c.high},
+                                                {G_GATE, P_GATE, e.gate, c.gate},
+                                                {G_OUTPUT, P_OUTPUT, e.output, c.output}};
+  for (const Continuous& k : continuous) {
+    bool& open = state.gesture_open[k.slot];
+    const bool changed = differs(k.edited, k.current);
+    if (changed) {
+      if (!open) path.begin(k.param);
+      open = true;
+      path.set(k.param, static_cast<double>(k.edited));
+    }
+    if (!held && open) {
+      path.end(k.param);
+      open = false;
+    }
+  }
+  auto discrete = [&](bool changed, std::size_t param, double plain) {
+    if (!changed) return;
+    path.begin(param);
+    path.set(param, plain);
+    path.end(param);
+  };
+  discrete(e.bypass != c.bypass, P_BYPASS, e.bypass ? 1.0 : 0.0);
+  discrete(e.mode != c.mode, P_MODE, e.mode);
+  discrete(e.listen != c.listen, P_LISTEN, e.listen);
+  discrete(e.sections != c.sections, P_SECTIONS, e.sections);
+}
+
+void end_open_gestures(EditorUiState& state, GesturePath& path) {
+  constexpr std::size_t PARAMS[GESTURE_SLOTS] = {P_RESPONSE, P_LOW, P_HIGH, P_GATE, P_OUTPUT};
+  for (std::size_t slot = 0; slot < GESTURE_SLOTS; ++slot) {
+    if (!state.gesture_open[slot]) continue;
+    path.end(PARAMS[slot]);
+    state.gesture_open[slot] = false;
+  }
+}
+
+EditorSize corner_size(ImVec2 pointer) {
+  const float half = ui::RESIZE_CORNER * 0.5f;
+  const float w = std::max(pointer.x + half, static_cast<float>(MIN_CORNER_SIZE.width));
+  const float h = std::max(pointer.y + half, static_cast<float>(MIN_CORNER_SIZE.height));
+  return {saturate_round(w), saturate_round(h)};
+}
+
+std::optional<EditorSize> resize_corner(std::optional<ImVec2> pointer) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const float s = ui::RESIZE_CORNER;
+  const ImVec2 max(window->Pos.x + window->Size.x, window->Pos.y + window->Size.y);
+  const ImVec2 min(max.x - s, max.y - s);
+  const ImVec2 saved = ImGui::GetCursorScreenPos();
+  ImGui::SetCursorScreenPos(min);
+  ImGui::InvisibleButton("##resize-corner", ImVec2(s, s));
+  const bool active = ImGui::IsItemActive();
+  const ui::StateLook look = ui::state_look(active                   ? ui::WidgetState::Pressed
+                                            : ImGui::IsItemHovered() ? ui::WidgetState::Hovered
+                                                                     : ui::WidgetState::Idle);
+  // Three short diagonals in the corner, the toolkit's resize mark.
+  ImDrawList& draw = *window->DrawList;
+  for (int i = 1; i <= 3; ++i) {
+    const float d = s * static_cast<float>(i) / 3.0f;
+    draw.AddLine(ImVec2(max.x - d, max.y - 1.0f), ImVec2(max.x - 1.0f, max.y - d), look.foreground,
+                 look.foreground_width);
+  }
+  ImGui::SetCursorScreenPos(saved);
+  const ImGuiIO& io = ImGui::GetIO();
+  if (!active) return std::nullopt;
+  const ImVec2 p = pointer ? *pointer : io.MousePos;
+  if (!ImGui::IsMousePosValid(&p)) return std::nullopt;
+  return corner_size(ImVec2(p.x - window->Pos.x, p.y - window->Pos.y));
+}
+
+std::optional<EditorSize> run_frame(const PluginParams& params, EditorFeed& feed, EditorUiState& state,
+                                    GesturePath& path, std::optional<ImVec2> pointer) {
+  drain_feed(feed, state);
+  const ControlValues current = read_controls(params);
+  ControlValues edited = current;
+
+  ImGuiIO& io = ImGui::GetIO();
+  // Keyboard navigation: Tab reaches every control, Space and Enter activate the focused one.
+  // Only where keys arrive (a window that maps them; an offscreen render has none), since ImGui
+  // needs the Space key for it.
+  if (io.KeyMap[ImGuiKey_Space] >= 0) io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+  ImGui::SetNextWindowSize(io.DisplaySize);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::PANEL);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  constexpr ImGuiWindowFlags FLAGS = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                     ImGuiWindowFlags_NoScrollWithMouse;
+  std::optional<EditorSize> asked;
+  const bool open = ImGui::Begin("##tessel-editor", nullptr, FLAGS);
+  // The window took its look at Begin; tooltips opened inside keep the theme's padding and border.
+  ImGui::PopStyleVar(3);
+  ImGui::PopStyleColor();
+  if (open) {
+    layout(edited, state);
+    asked = resize_corner(pointer);
+  }
+  ImGui::End();
+
+  send_gestures(state.pointer_down, edited, current, state, path);
+  return asked;
+}
+
+}  // namespace tessel

@@ -1,0 +1,59 @@
+#include "editor/window/editor_gl.h"
+
+#include <imgui_impl_opengl3_loader.h>
+
+#include <cstring>
+
+// The loader names only what the renderer needs.
+#ifndef GL_NO_ERROR
+#define GL_NO_ERROR 0
+#endif
+#ifndef GL_MINOR_VERSION
+#define GL_MINOR_VERSION 0x821C
+#endif
+
+namespace tessel {
+
+bool gl_load_functions() {
+  // A GL older than 3 still leaves a loaded table; the caller checks the version.
+  static const bool loaded = imgl3wInit() != GL3W_ERROR_LIBRARY_OPEN && imgl3wProcs.gl.GetIntegerv != nullptr;
+  return loaded;
+}
+
+bool gl_version_at_least(int major, int minor) {
+  GLint ma = 0, mi = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &ma);
+  glGetIntegerv(GL_MINOR_VERSION, &mi);
+  return ma > major || (ma == major && mi >= minor);
+}
+
+bool gl_core_profile() {
+  GLint mask = 0;
+  glGetIntegerv(0x9126, &mask);  // GL_CONTEXT_PROFILE_MASK
+  return (mask & 0x1) != 0;      // GL_CONTEXT_CORE_PROFILE_BIT
+}
+
+void gl_begin_frame(int width_px, int height_px, std::uint32_t c) {
+  glViewport(0, 0, width_px, height_px);
+  glClearColor(static_cast<float>(c & 0xFF) / 255.0f, static_cast<float>((c >> 8) & 0xFF) / 255.0f,
+               static_cast<float>((c >> 16) & 0xFF) / 255.0f, static_cast<float>((c >> 24) & 0xFF) / 255.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
+bool gl_read_pixels(int w, int h, std::vector<std::uint8_t>& rgba) {
+  if (w <= 0 || h <= 0) return false;
+  const std::size_t row = static_cast<std::size_t>(w) * 4;
+  std::vector<std::uint8_t> flipped(row * static_cast<std::size_t>(h));
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+  if (glGetError() != GL_NO_ERROR) return false;
+  // GL's rows start at the bottom.
+  rgba.resize(flipped.size());
+  for (int y = 0; y < h; ++y)
+    std::memcpy(&rgba[static_cast<std::size_t>(y) * row], &flipped[static_cast<std::size_t>(h - 1 - y) * row], row);
+  return true;
+}
+
+}  // namespace tessel

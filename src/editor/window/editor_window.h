@@ -1,0 +1,50 @@
+// The editor's child window: a pugl view with an OpenGL 3.2 core context inside the host's
+// window, its input handed to ImGui, its frames drawn by EditorGui.
+#pragma once
+
+#include <imgui.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "params/plugin_params.h"
+
+namespace tessel {
+
+class EditorWindow {
+ public:
+  // What the window asks of its owner.
+  class Client {
+   public:
+    virtual ~Client() = default;
+    // [main-thread] Before each drawn frame: a size to apply first (physical pixels), if any.
+    virtual bool take_resize(EditorSize& physical) = 0;
+    // [main-thread] The frame's content, inside an ImGui frame; `pointer` is the last pointer
+    // position the window saw, in points, unrounded.
+    virtual void draw(std::optional<ImVec2> pointer) = 0;
+  };
+
+  // [main-thread] A visible child of `parent` (an X11 window id or an HWND) of size_px physical
+  // pixels; null when no window or GL context can be had.
+  static std::unique_ptr<EditorWindow> open(std::uintptr_t parent, EditorSize size_px, float scale, Client& client);
+  virtual ~EditorWindow() = default;
+
+  // [main-thread] Linux: the display connection's descriptor for the host's fd support (-1 where
+  // the host pumps the window's messages itself), and the handler when it is readable.
+  virtual int fd() const = 0;
+  virtual void on_fd() = 0;
+  // [main-thread] One frame now (the 15 ms timer; on Windows the window's own timer calls it).
+  virtual void tick() = 0;
+  // [main-thread] The framebuffer of the frames drawn from now on is kept for read_back.
+  virtual void keep_pixels(bool keep) = 0;
+  virtual bool read_back(std::vector<std::uint8_t>& rgba, int& width, int& height) const = 0;
+  virtual std::uintptr_t native() const = 0;
+  // [main-thread] Frames drawn so far (none while hidden or after the window went away).
+  virtual std::uint64_t frames_drawn() const = 0;
+
+  static constexpr double FRAME_SECONDS = 0.015;
+};
+
+}  // namespace tessel

@@ -1,0 +1,35 @@
+// The "tessel-analysis" thread: one per activation, running the analysis worker's loop.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "analysis_channels.h"
+#include "chain.h"
+#include "params/plugin_params.h"
+#include "stop_flag.h"
+
+namespace tessel {
+
+inline constexpr const char* WORKER_THREAD_NAME = "tessel-analysis";
+
+struct WorkerHandle {
+  std::shared_ptr<StopFlag> stop;
+  std::thread thread;
+};
+
+// [main-thread] Spawns the thread with copies of fs and initial_fit, sharing channels, the
+// alignment slot (kept alive through its PluginParams) and the report queue. The worker publishes
+// its fits into the slot's `generation` only (the one initial_fit was read in), so a state load
+// that writes the slot silences it. Nothing when the thread cannot be created.
+std::optional<WorkerHandle> start_worker(float fs, const Fit& initial_fit, std::uint64_t generation,
+                                         std::shared_ptr<AnalysisChannels> channels,
+                                         std::shared_ptr<PluginParams> params, std::shared_ptr<ReportQueue> reports);
+
+// [main-thread] Sets the stop flag and waits for the thread to end: at most the block in hand
+// (with the analysis it may trigger) later. A failure that ended the thread early is ignored.
+void stop_worker(WorkerHandle& worker);
+
+}  // namespace tessel

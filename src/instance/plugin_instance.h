@@ -1,0 +1,91 @@
+// One plug-in instance as the host sees it, free of CLAP types: the parameter set, the engine, the
+// analysis worker, the queues the editor reads, the port layout and the lifecycle. The CLAP
+// adapter (clap_plugin.cpp) only translates calls.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "analysis_channels.h"
+#include "engine.h"
+#include "instance/analysis_thread.h"
+#include "meter_snapshot.h"
+#include "params/plugin_params.h"
+
+namespace tessel {
+
+// The two port configurations; entry 0 is in force until the host selects another.
+struct PortLayout {
+  std::uint32_t id;
+  const char* name;
+  std::uint32_t channels;  // main input, main output and sidechain alike
+  const char* port_type;
+};
+inline constexpr PortLayout PORT_LAYOUTS[2] = {{0, "Stereo with sidechain", 2, "stereo"},
+                                               {1, "Mono with sidechain", 1, "mono"}};
+
+class PluginInstance {
+ public:
+  PluginInstance();
+  ~PluginInstance();
+  PluginInstance(const PluginInstance&) = delete;
+  PluginInstance& operator=(const PluginInstance&) = delete;
+
+  // [main-thread] Builds a fresh engine for the current layout at fs, sends it the parameters'
+  // settings, stops any running worker (dropping the reports it left), installs the held alignment,
+  // starts a new worker from it and sets the meter interval. All of that happens outside the plug-in lock, which guards
+  // only the swap of the engines. False when the rate, the channel count or the settings are refused or the thread
+  // cannot start; then the previous engine stays (an earlier worker may already be stopped).
+  bool initialize(float fs);
+  // [audio-thread] Called on start_processing, the host's reset and after a state load.
+  void reset();
+  // [main-thread] Stops the worker; the engine stays until the next initialize.
+  void deactivate();
+  // [audio-thread] One piece of a host block; buffers are left alone while there is no engine.
+  // Takes only the plug-in lock; never allocates, never waits for the worker.
+  void process(const AudioBuffers& io);
+  // [main-thread] After a state load: once activated (even if deactivated since), initialize again
+  // with the current layout and the last sample rate, then reset, so the restored alignment is
+  // heard from the next block and the analysis starts from it. Never activated: nothing to do, the
+  // first activation reads the restored values. False when that initialize fails.
+  bool reinitialize_after_load();
+
+  // [main-thread] Only while not active.
+  bool select_layout(std::uint32_t id);
+  const PortLayout& layout() const { return PORT_LAYOUTS[layout_]; }
+
+  const std::shared_ptr<PluginParams>& params() const { return params_; }
+  // [any-thread] Snapshots for the editor (audio thread to editor) and reports (worker to editor).
+  const std::shared_ptr<MeterQueue>& meter_queue() const { return meter_queue_; }
+  const std::shared_ptr<ReportQueue>& report_queue() const { return report_queue_; }
+  // [main-thread] Sample rate of the last successful initialize (0 before any).
+  float last_sample_rate() const { return last_fs_; }
+  // [any-thread]
+  bool has_engine() const { return has_engine_.load(std::memory_order_acquire); }
+  // [main-thread, while not processing] For tests and offline tools.
+  Engine* engine() { return engine_.get(); }
+  bool worker_running() const { return worker_.has_value(); }
+  std::uint64_t meter_interval() const { return meter_.interval; }
+
+ private:
+  // [main-thread] Stops and joins the worker, if one runs, outside the plug-in lock.
+  void stop_running_worker();
+
+  std::shared_ptr<PluginParams> params_ = std::make_shared<PluginParams>();
+  std::shared_ptr<MeterQueue> meter_queue_ = std::make_shared<MeterQueue>(METER_QUEUE_CAPACITY);
+  std::shared_ptr<ReportQueue> report_queue_ = std::make_shared<ReportQueue>(REPORT_QUEUE_CAPACITY);
+  // The plug-in lock: initialize's swap of the engines, reset, deactivate's hand-over of the worker
+  // and every process call.
+  std::mutex lock_;
+  std::unique_ptr<Engine> engine_;
+  std::atomic<bool> has_engine_{false};
+  std::optional<WorkerHandle> worker_;  // main thread only
+  MeterState meter_;
+  std::uint32_t layout_ = 0;
+  float last_fs_ = 0.0f;
+};
+
+}  // namespace tessel

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "editor/editor.h"
-#include "editor/window/editor_gui.h"
+#include "editor/window/imgui_renderer.h"
 #include "font_data.h"
 #include "fonts.h"
 #include "render_editor.h"
@@ -87,7 +87,7 @@ void BM_EditorGuiToFirstFrame(benchmark::State& state) {
   NoGestures gestures;
   const auto finish = reinterpret_cast<GlFinish>(eglGetProcAddress("glFinish"));
   for (auto _ : state) {
-    tessel::EditorGui gui;
+    tessel::ImGuiRenderer gui;
     if (!gui.create(scale)) return state.SkipWithError("no renderer");
     gui.frame(w, h, 0.0, [&] { editor.draw_frame(gestures); });
     finish();
@@ -103,7 +103,7 @@ void idle_frame(benchmark::State& state, bool finished) {
   if (!egl.open(W, H)) return state.SkipWithError("no EGL context");
   tessel::Editor editor(std::make_shared<tessel::PluginParams>(), nullptr);
   NoGestures gestures;
-  tessel::EditorGui gui;
+  tessel::ImGuiRenderer gui;
   if (!gui.create(1.0f)) return state.SkipWithError("no renderer");
   const auto finish = reinterpret_cast<GlFinish>(eglGetProcAddress("glFinish"));
   double t = 0.0;
@@ -140,7 +140,7 @@ void BM_FontAtlasBakedTable(benchmark::State& state) {
   for (auto _ : state) {
     ImGuiContext* ctx = ImGui::CreateContext(&atlas);
     ImGui::SetCurrentContext(ctx);
-    tessel::ui::install_fonts(ImGui::GetIO(), static_cast<float>(state.range(0)));
+    tessel::kit::install_fonts(ImGui::GetIO(), static_cast<float>(state.range(0)));
     unsigned char* px = nullptr;
     int w = 0, h = 0;
     atlas.GetTexDataAsRGBA32(&px, &w, &h);
@@ -159,7 +159,7 @@ void BM_FontAtlasEverySizeBaseline(benchmark::State& state) {
   const float ppp = static_cast<float>(state.range(0));
   for (auto _ : state) {
     ImFontAtlas atlas;
-    for (auto bytes : {tessel::ui::regular_font_bytes(), tessel::ui::medium_font_bytes()}) {
+    for (auto bytes : {tessel::kit::regular_font_bytes(), tessel::kit::medium_font_bytes()}) {
       for (float size : {9, 10, 11, 12, 13, 14, 16, 18, 22, 26, 44}) {
         ImFontConfig cfg;
         cfg.FontDataOwnedByAtlas = false;

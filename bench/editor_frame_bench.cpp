@@ -41,7 +41,7 @@ void BM_EditorFrameBuildOnly(benchmark::State& state) {
   tessel::Editor editor(std::make_shared<tessel::PluginParams>(), nullptr);
   editor.edit_ui_state([&](tessel::EditorUiState& s) {
     s.last_report = full_report();
-    s.view = state.range(0) ? tessel::ui::View::Advanced : tessel::ui::View::Main;
+    s.view = state.range(0) ? tessel::kit::View::Advanced : tessel::kit::View::Main;
     s.sidechain_seen = true;
     s.held_main_db = -24.5f;
     s.held_side_db = -24.5f;

@@ -20,7 +20,7 @@ struct Image {
 struct RenderRequest {
   EditorSize size{1040, 650};  // logical
   float scale = 1.0f;
-  ui::View view = ui::View::Main;
+  kit::View view = kit::View::Main;
   int frames = 3;
 };
 

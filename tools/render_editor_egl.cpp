@@ -2,7 +2,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
-#include "editor/window/editor_gui.h"
+#include "editor/window/imgui_renderer.h"
 #include "render_editor.h"
 
 namespace tessel::tools {
@@ -86,7 +86,7 @@ bool render_editor(Editor& editor, const RenderRequest& r, Image& out, std::stri
   EglContext egl;
   if (!egl.open(static_cast<int>(px.width), static_cast<int>(px.height), error)) return false;
   editor.edit_ui_state([&](EditorUiState& s) { s.view = r.view; });
-  EditorGui gui;
+  ImGuiRenderer gui;
   if (!gui.create(r.scale)) {
     error = "the GUI renderer did not start";
     return false;

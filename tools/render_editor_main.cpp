@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     } else if (a == "--view" && has_value) {
       const std::string v = argv[++i];
       if (v != "main" && v != "advanced") return usage();
-      r.view = v == "advanced" ? ui::View::Advanced : ui::View::Main;
+      r.view = v == "advanced" ? kit::View::Advanced : kit::View::Main;
     } else {
       return usage();
     }

@@ -41,15 +41,15 @@ bool CLAP_ABI gui_get_preferred_api(const clap_plugin_t*, const char** api, bool
 // Opening, closing and drawing the editor allocate; a failure there fails the call and goes no
 // further.
 bool CLAP_ABI gui_create(const clap_plugin_t* p, const char* api, bool floating) {
-  return host_call(false, [&] { return editor_glue(p).create(api, floating); });
+  return host_call(false, [&] { return gui_extension(p).create(api, floating); });
 }
 void CLAP_ABI gui_destroy(const clap_plugin_t* p) {
-  host_call([p] { editor_glue(p).destroy(); });
+  host_call([p] { gui_extension(p).destroy(); });
 }
-bool CLAP_ABI gui_set_scale(const clap_plugin_t* p, double scale) { return editor_glue(p).editor().set_scale(scale); }
+bool CLAP_ABI gui_set_scale(const clap_plugin_t* p, double scale) { return gui_extension(p).editor().set_scale(scale); }
 bool CLAP_ABI gui_get_size(const clap_plugin_t* p, uint32_t* w, uint32_t* h) {
   if (!w || !h) return false;
-  const EditorSize s = editor_glue(p).editor().scaled_size();
+  const EditorSize s = gui_extension(p).editor().scaled_size();
   *w = s.width;
   *h = s.height;
   return true;
@@ -58,10 +58,10 @@ bool CLAP_ABI gui_can_resize(const clap_plugin_t*) { return false; }
 bool CLAP_ABI gui_get_resize_hints(const clap_plugin_t*, clap_gui_resize_hints_t*) { return false; }
 bool CLAP_ABI gui_adjust_size(const clap_plugin_t*, uint32_t*, uint32_t*) { return false; }
 bool CLAP_ABI gui_set_size(const clap_plugin_t* p, uint32_t w, uint32_t h) {
-  return editor_glue(p).editor().scaled_size() == EditorSize{w, h};
+  return gui_extension(p).editor().scaled_size() == EditorSize{w, h};
 }
 bool CLAP_ABI gui_set_parent(const clap_plugin_t* p, const clap_window_t* window) {
-  return host_call(false, [p, window] { return editor_glue(p).set_parent(window); });
+  return host_call(false, [p, window] { return gui_extension(p).set_parent(window); });
 }
 bool CLAP_ABI gui_set_transient(const clap_plugin_t*, const clap_window_t*) { return false; }
 void CLAP_ABI gui_suggest_title(const clap_plugin_t*, const char*) {}
@@ -75,23 +75,24 @@ const clap_plugin_gui_t GUI = {
 
 #if !defined(_WIN32)
 void CLAP_ABI timer_on_timer(const clap_plugin_t* p, clap_id id) {
-  host_call([p, id] { editor_glue(p).on_timer(id); });
+  host_call([p, id] { gui_extension(p).on_timer(id); });
 }
 const clap_plugin_timer_support_t TIMER = {timer_on_timer};
 void CLAP_ABI fd_on_fd(const clap_plugin_t* p, int fd, clap_posix_fd_flags_t) {
-  host_call([p, fd] { editor_glue(p).on_fd(fd); });
+  host_call([p, fd] { gui_extension(p).on_fd(fd); });
 }
 const clap_plugin_posix_fd_support_t POSIX_FD = {fd_on_fd};
 #endif
 
 }  // namespace
 
-EditorGlue::EditorGlue(const clap_host_t* host, std::shared_ptr<PluginParams> params, std::shared_ptr<EditorFeed> feed)
+ClapGuiExtension::ClapGuiExtension(const clap_host_t* host, std::shared_ptr<PluginParams> params,
+                                   std::shared_ptr<EditorFeed> feed)
     : host_(host), editor_(std::move(params), std::move(feed)) {}
 
-EditorGlue::~EditorGlue() { destroy(); }
+ClapGuiExtension::~ClapGuiExtension() { destroy(); }
 
-void EditorGlue::init() {
+void ClapGuiExtension::init() {
   host_gui_ = lookup<clap_host_gui_t>(host_, CLAP_EXT_GUI);
   host_params_ = lookup<clap_host_params_t>(host_, CLAP_EXT_PARAMS);
 #if !defined(_WIN32)
@@ -100,7 +101,7 @@ void EditorGlue::init() {
 #endif
 }
 
-bool EditorGlue::can_drive() {
+bool ClapGuiExtension::can_drive() {
 #if defined(_WIN32)
   return true;
 #else
@@ -110,7 +111,7 @@ bool EditorGlue::can_drive() {
 #endif
 }
 
-bool EditorGlue::fd_support() const {
+bool ClapGuiExtension::fd_support() const {
 #if defined(_WIN32)
   return false;
 #else
@@ -118,19 +119,19 @@ bool EditorGlue::fd_support() const {
 #endif
 }
 
-bool EditorGlue::create(const char* api, bool floating) {
+bool ClapGuiExtension::create(const char* api, bool floating) {
   if (!our_api(api, floating) || editor_.is_open() || !can_drive()) return false;
   created_ = true;
   return true;
 }
 
-void EditorGlue::destroy() {
+void ClapGuiExtension::destroy() {
   stop_driving();
   editor_.close();
   created_ = false;
 }
 
-bool EditorGlue::set_parent(const clap_window_t* window) {
+bool ClapGuiExtension::set_parent(const clap_window_t* window) {
   if (!window || !window->api || std::strcmp(window->api, API) != 0 || editor_.is_open()) return false;
 #if defined(_WIN32)
   const auto parent = reinterpret_cast<std::uintptr_t>(window->win32);
@@ -154,7 +155,7 @@ bool EditorGlue::set_parent(const clap_window_t* window) {
   return true;
 }
 
-void EditorGlue::stop_driving() {
+void ClapGuiExtension::stop_driving() {
 #if !defined(_WIN32)
   if (timer_registered_) host_timer_->unregister_timer(host_, timer_id_);
   if (fd_registered_ >= 0) host_fd_->unregister_fd(host_, fd_registered_);
@@ -164,30 +165,32 @@ void EditorGlue::stop_driving() {
   fd_registered_ = -1;
 }
 
-void EditorGlue::on_timer(clap_id id) {
+void ClapGuiExtension::on_timer(clap_id id) {
   if (timer_registered_ && id == timer_id_) editor_.on_timer();
 }
 
-void EditorGlue::on_fd(int fd) {
+void ClapGuiExtension::on_fd(int fd) {
   if (fd == fd_registered_) editor_.on_fd();
 }
 
-void EditorGlue::push(const ParamEvent& e) {
+void ClapGuiExtension::push(const ParamEvent& e) {
   outgoing_.push(e);  // a full queue drops the event; the host is asked to flush all the same
   if (host_params_ && host_params_->request_flush) host_params_->request_flush(host_);
 }
 
-void EditorGlue::begin(std::size_t param) { push({ParamEvent::Kind::Begin, static_cast<std::uint32_t>(param), 0.0}); }
-void EditorGlue::set(std::size_t param, double plain) {
+void ClapGuiExtension::begin(std::size_t param) {
+  push({ParamEvent::Kind::Begin, static_cast<std::uint32_t>(param), 0.0});
+}
+void ClapGuiExtension::set(std::size_t param, double plain) {
   push({ParamEvent::Kind::Value, static_cast<std::uint32_t>(param), plain});
 }
-void EditorGlue::end(std::size_t param) { push({ParamEvent::Kind::End, static_cast<std::uint32_t>(param), 0.0}); }
+void ClapGuiExtension::end(std::size_t param) { push({ParamEvent::Kind::End, static_cast<std::uint32_t>(param), 0.0}); }
 
-bool EditorGlue::request_resize(std::uint32_t width, std::uint32_t height) {
+bool ClapGuiExtension::request_resize(std::uint32_t width, std::uint32_t height) {
   return host_gui_ && host_gui_->request_resize && host_gui_->request_resize(host_, width, height);
 }
 
-void EditorGlue::send_events(const clap_output_events_t* out, PluginParams& params) {
+void ClapGuiExtension::send_events(const clap_output_events_t* out, PluginParams& params) {
   if (!out || !out->try_push) return;
   ParamEvent e;
   while (outgoing_.pop(e)) {

@@ -17,10 +17,10 @@
 
 namespace tessel {
 
-class EditorGlue final : public EditorHost {
+class ClapGuiExtension final : public EditorHost {
  public:
-  EditorGlue(const clap_host_t* host, std::shared_ptr<PluginParams> params, std::shared_ptr<EditorFeed> feed);
-  ~EditorGlue() override;
+  ClapGuiExtension(const clap_host_t* host, std::shared_ptr<PluginParams> params, std::shared_ptr<EditorFeed> feed);
+  ~ClapGuiExtension() override;
 
   // [main-thread] From the plug-in's init: looks up the host extensions the editor uses.
   void init();
@@ -67,7 +67,7 @@ class EditorGlue final : public EditorHost {
 };
 
 // [main-thread] The glue of a plug-in object (defined by the adapter).
-EditorGlue& editor_glue(const clap_plugin_t* plugin);
+ClapGuiExtension& gui_extension(const clap_plugin_t* plugin);
 // [any-thread] "clap.gui" (always), and on Linux "clap.timer-support" and
 // "clap.posix-fd-support"; null for any other id.
 const void* editor_extension(const clap_plugin_t* plugin, const char* id);

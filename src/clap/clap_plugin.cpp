@@ -64,7 +64,7 @@ struct ClapPlugin {
   const clap_host_t* host = nullptr;
   HostExtensions host_ext;
   PluginInstance instance;
-  EditorGlue glue;  // the editor, its clap.gui calls and its outgoing parameter events
+  ClapGuiExtension glue;  // the editor, its clap.gui calls and its outgoing parameter events
   bool active = false;
   std::uint32_t reported_latency = 0;
 };
@@ -438,7 +438,7 @@ void CLAP_ABI plugin_on_main_thread(const clap_plugin_t*) {}
 
 }  // namespace
 
-EditorGlue& editor_glue(const clap_plugin_t* p) { return self(p)->glue; }
+ClapGuiExtension& gui_extension(const clap_plugin_t* p) { return self(p)->glue; }
 PluginInstance& instance_of(const clap_plugin_t* plugin) { return self(plugin)->instance; }
 
 namespace {

@@ -113,7 +113,7 @@ void end_open_gestures(EditorUiState& state, GesturePath& path) {
 }
 
 EditorSize corner_size(ImVec2 pointer) {
-  const float half = ui::RESIZE_CORNER * 0.5f;
+  const float half = kit::RESIZE_CORNER * 0.5f;
   const float w = std::max(pointer.x + half, static_cast<float>(MIN_CORNER_SIZE.width));
   const float h = std::max(pointer.y + half, static_cast<float>(MIN_CORNER_SIZE.height));
   return {saturate_round(w), saturate_round(h)};
@@ -121,16 +121,16 @@ EditorSize corner_size(ImVec2 pointer) {
 
 std::optional<EditorSize> resize_corner(std::optional<ImVec2> pointer) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
-  const float s = ui::RESIZE_CORNER;
+  const float s = kit::RESIZE_CORNER;
   const ImVec2 max(window->Pos.x + window->Size.x, window->Pos.y + window->Size.y);
   const ImVec2 min(max.x - s, max.y - s);
   const ImVec2 saved = ImGui::GetCursorScreenPos();
   ImGui::SetCursorScreenPos(min);
   ImGui::InvisibleButton("##resize-corner", ImVec2(s, s));
   const bool active = ImGui::IsItemActive();
-  const ui::StateLook look = ui::state_look(active                   ? ui::WidgetState::Pressed
-                                            : ImGui::IsItemHovered() ? ui::WidgetState::Hovered
-                                                                     : ui::WidgetState::Idle);
+  const kit::StateLook look = kit::state_look(active                   ? kit::WidgetState::Pressed
+                                              : ImGui::IsItemHovered() ? kit::WidgetState::Hovered
+                                                                       : kit::WidgetState::Idle);
   // Three short diagonals in the corner, the toolkit's resize mark.
   ImDrawList& draw = *window->DrawList;
   for (int i = 1; i <= 3; ++i) {
@@ -159,7 +159,7 @@ std::optional<EditorSize> run_frame(const PluginParams& params, EditorFeed& feed
   if (io.KeyMap[ImGuiKey_Space] >= 0) io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
   ImGui::SetNextWindowSize(io.DisplaySize);
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::PANEL);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, kit::PANEL);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);

@@ -143,7 +143,7 @@ TEST_F(ControlsHost, DiscreteControlsSendCompleteChanges) {
   for (const Case& c : cases) {
     if (c.advanced) {
       click(layout.rect_of("ADVANCED").GetCenter());
-      layout.state.view = ui::View::Advanced;
+      layout.state.view = kit::View::Advanced;
     }
     const std::vector<Event> got = click(layout.rect_of(c.control).GetCenter());
     ASSERT_EQ(got.size(), 3u) << c.control << ": " << describe(got);
@@ -178,9 +178,9 @@ TEST_F(ControlsHost, AKnobDragIsOneGestureOpenWhileTheButtonIsHeld) {
   flush();
   for (const auto& k : cases) {
     SCOPED_TRACE(k.knob);
-    if (k.advanced && layout.state.view != ui::View::Advanced) {
+    if (k.advanced && layout.state.view != kit::View::Advanced) {
       click(layout.rect_of("ADVANCED").GetCenter());
-      layout.state.view = ui::View::Advanced;
+      layout.state.view = kit::View::Advanced;
     }
     const ImVec2 c = layout.rect_of("##knob", k.knob).GetCenter();
     const int x = static_cast<int>(c.x), y = static_cast<int>(c.y);

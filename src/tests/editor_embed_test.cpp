@@ -395,11 +395,11 @@ TEST(EditorWindow, ReopeningKeepsTheViewAndTheReportAndDrawsTheSamePixels) {
     return (std::uint32_t{rgba[i]} << 24) | (std::uint32_t{rgba[i + 1]} << 16) | (std::uint32_t{rgba[i + 2]} << 8) |
            rgba[i + 3];
   };
-  EXPECT_EQ(pixel(600, 1) & 0xFFFFFF00u, rgba_of(ui::PANEL_TOP) & 0xFFFFFF00u);
-  EXPECT_EQ(pixel(230, 34) & 0xFFFFFF00u, rgba_of(ui::LINE) & 0xFFFFFF00u);  // the readouts card's top
+  EXPECT_EQ(pixel(600, 1) & 0xFFFFFF00u, rgba_of(kit::PANEL_TOP) & 0xFFFFFF00u);
+  EXPECT_EQ(pixel(230, 34) & 0xFFFFFF00u, rgba_of(kit::LINE) & 0xFFFFFF00u);  // the readouts card's top
 
   editor.edit_ui_state([](EditorUiState& s) {
-    s.view = ui::View::Advanced;
+    s.view = kit::View::Advanced;
     s.last_report.offset_ms = 2.5f;
     s.help_text = "hovered text";
   });
@@ -410,7 +410,7 @@ TEST(EditorWindow, ReopeningKeepsTheViewAndTheReportAndDrawsTheSamePixels) {
   ASSERT_TRUE(editor.open(window.native(), host));
   editor.on_timer();
   const EditorUiState s = editor.ui_state();
-  EXPECT_EQ(s.view, ui::View::Advanced);
+  EXPECT_EQ(s.view, kit::View::Advanced);
   EXPECT_EQ(s.last_report.offset_ms, 2.5f);
   EXPECT_EQ(s.help_text, DEFAULT_HELP) << "the help text starts again each frame";
   editor.close();

@@ -260,14 +260,14 @@ struct GlueFixture : ::testing::Test {
   int flushes = 0;
   clap_host_params_t host_params{};
   std::shared_ptr<PluginParams> params = std::make_shared<PluginParams>();
-  std::unique_ptr<EditorGlue> glue;
+  std::unique_ptr<ClapGuiExtension> glue;
   void SetUp() override {
     host_params.request_flush = [](const clap_host_t* h) {
       ++static_cast<GlueFixture*>(static_cast<tessel::testing::TestHost*>(h->host_data)->user)->flushes;
     };
     host.user = this;
     host.extensions[CLAP_EXT_PARAMS] = &host_params;
-    glue = std::make_unique<EditorGlue>(host.host(), params, nullptr);
+    glue = std::make_unique<ClapGuiExtension>(host.host(), params, nullptr);
     glue->init();
   }
 };

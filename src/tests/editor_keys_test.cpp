@@ -61,10 +61,10 @@ TEST(EditorKeys, OnlyAControlThatNeedsKeysAsksForTheKeyboard) {
   ImVec2 knob_centre, box_centre;
   auto body = [&] {
     ImGui::SetCursorPos(ImVec2(40, 40));
-    const ui::Interaction r = ui::knob(a, {0.0f, 1.0f}, 0.5f, 48.0f, 0);
+    const kit::Interaction r = kit::knob(a, {0.0f, 1.0f}, 0.5f, 48.0f, 0);
     knob_centre = ImVec2((r.min.x + r.max.x) * 0.5f, (r.min.y + r.max.y) * 0.5f);
     ImGui::SetCursorPos(ImVec2(40, 200));
-    ui::value_box("##box", b, {0.0f, 10.0f}, " dB");
+    kit::value_box("##box", b, {0.0f, 10.0f}, " dB");
     box_centre = ImVec2((ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) * 0.5f,
                         (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) * 0.5f);
   };

@@ -93,16 +93,16 @@ TEST(PanelPixels, SelectionMetersAndBypassAtScaleOneAndTwo) {
     Render r({1040, 650}, scale, false);
     ASSERT_TRUE(r.ok) << r.error;
     // The selected MODE and LISTEN labels sit on the selection fill; the others do not.
-    EXPECT_TRUE(near(r.at(follow.Min.x + 3, follow.Min.y + 3), ui::ACCENT_DIM)) << scale;
-    EXPECT_TRUE(near(r.at(listen.Min.x + 3, listen.Min.y + 3), ui::ACCENT_DIM)) << scale;
-    EXPECT_FALSE(near(r.at(learn.Min.x + 3, learn.Min.y + 3), ui::ACCENT_DIM)) << scale;
-    EXPECT_FALSE(near(r.at(sum.Min.x + 3, sum.Min.y + 3), ui::ACCENT_DIM)) << scale;
+    EXPECT_TRUE(near(r.at(follow.Min.x + 3, follow.Min.y + 3), kit::ACCENT_DIM)) << scale;
+    EXPECT_TRUE(near(r.at(listen.Min.x + 3, listen.Min.y + 3), kit::ACCENT_DIM)) << scale;
+    EXPECT_FALSE(near(r.at(learn.Min.x + 3, learn.Min.y + 3), kit::ACCENT_DIM)) << scale;
+    EXPECT_FALSE(near(r.at(sum.Min.x + 3, sum.Min.y + 3), kit::ACCENT_DIM)) << scale;
     // BYPASS ends at the window's right edge and its text is drawn there.
     EXPECT_EQ(bypass.Max.x, 1040.0f);
     EXPECT_TRUE(r.has_text(bypass)) << scale;
     // MAIN at −30 dB fills half its bar, SIDECHAIN at −15 dB three quarters of the same bar.
-    const float main_fill = r.run(ui::TEXT_SOFT, 0, 280, 200, 340);
-    const float side_fill = r.run(ui::ACCENT, 0, 280, 200, 340);
+    const float main_fill = r.run(kit::TEXT_SOFT, 0, 280, 200, 340);
+    const float side_fill = r.run(kit::ACCENT, 0, 280, 200, 340);
     EXPECT_GT(main_fill, 40.0f) << scale;
     EXPECT_NEAR(side_fill / main_fill, 1.5f, 0.05f) << main_fill << " " << side_fill << " at " << scale;
   }
@@ -117,7 +117,7 @@ TEST(PanelPixels, TheHelpLineStaysInsideTheMinimumWindow) {
     float lowest = 0.0f;
     for (int y = 0; y < r.image.height; ++y)
       for (int x = 0; x < r.image.width / 2; ++x)
-        if (near(r.image.at(x, y), ui::TEXT_MUTED, 6)) lowest = static_cast<float>(y) / scale;
+        if (near(r.image.at(x, y), kit::TEXT_MUTED, 6)) lowest = static_cast<float>(y) / scale;
     EXPECT_GT(lowest, 580.0f) << "the help line is the lowest muted text, at " << scale;
     EXPECT_LT(lowest, 608.0f) << scale;
   }

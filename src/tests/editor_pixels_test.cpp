@@ -36,7 +36,7 @@ struct Rendered {
   tools::Image image;
   std::string error;
   bool ok;
-  Rendered(float scale, ui::View view) {
+  Rendered(float scale, kit::View view) {
     Editor editor(std::make_shared<PluginParams>(), nullptr);
     tools::RenderRequest r;
     r.scale = scale;
@@ -54,37 +54,37 @@ struct Probe {
 
 TEST(EditorPixels, BackdropCardBorderAndHighlightCarryThePalette) {
   for (float scale : {1.0f, 2.0f}) {
-    Rendered r(scale, ui::View::Main);
+    Rendered r(scale, kit::View::Main);
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(r.image.width, static_cast<int>(1040 * scale));
     ASSERT_EQ(r.image.height, static_cast<int>(650 * scale));
     const Probe p{r.image, scale};
     // The backdrop: PANEL_TOP at the top, PANEL at the bottom (colours land as written: no
     // gamma conversion on the way to the framebuffer).
-    EXPECT_TRUE(near(p.at(600, 1), rgba_of(ui::PANEL_TOP), 1)) << scale;
-    EXPECT_TRUE(near(p.at(600, 648), rgba_of(ui::PANEL), 1)) << scale;
+    EXPECT_TRUE(near(p.at(600, 1), rgba_of(kit::PANEL_TOP), 1)) << scale;
+    EXPECT_TRUE(near(p.at(600, 648), rgba_of(kit::PANEL), 1)) << scale;
     // The readouts card starts 34 points down (2, the 26-point header, 6): its 1-point LINE
     // border, then the highlight (white at 16/255 over CARD_TOP) in the row below it.
-    EXPECT_TRUE(near(p.at(230, 34), rgba_of(ui::LINE), 2)) << scale;
-    EXPECT_TRUE(near(p.at(0, 100), rgba_of(ui::LINE), 2)) << scale;
+    EXPECT_TRUE(near(p.at(230, 34), rgba_of(kit::LINE), 2)) << scale;
+    EXPECT_TRUE(near(p.at(0, 100), rgba_of(kit::LINE), 2)) << scale;
     if (scale == 1.0f) {
       EXPECT_TRUE(near(p.at(230, 35), 0x303236FF, 2));
     }
     // Inside the card, the gradient starts at CARD_TOP.
-    EXPECT_TRUE(near(p.at(230, 38), rgba_of(ui::CARD_TOP), 2)) << scale;
+    EXPECT_TRUE(near(p.at(230, 38), rgba_of(kit::CARD_TOP), 2)) << scale;
     // The plots card starts 4 points right of the readouts card's 280.
-    EXPECT_TRUE(near(p.at(284, 100), rgba_of(ui::LINE), 2)) << scale;
-    EXPECT_FALSE(near(p.at(282, 100), rgba_of(ui::LINE), 2)) << scale;
+    EXPECT_TRUE(near(p.at(284, 100), rgba_of(kit::LINE), 2)) << scale;
+    EXPECT_FALSE(near(p.at(282, 100), rgba_of(kit::LINE), 2)) << scale;
   }
 }
 
 TEST(EditorPixels, TheHelpLineIsDrawnInTheMutedColour) {
-  Rendered r(1.0f, ui::View::Advanced);
+  Rendered r(1.0f, kit::View::Advanced);
   ASSERT_TRUE(r.ok) << r.error;
   // Somewhere in the help line's glyphs the text reaches TEXT_MUTED.
   bool found = false;
   for (int y = 560; y < 620 && !found; ++y)
-    for (int x = 0; x < 300 && !found; ++x) found = near(r.image.at(x, y), rgba_of(ui::TEXT_MUTED), 6);
+    for (int x = 0; x < 300 && !found; ++x) found = near(r.image.at(x, y), rgba_of(kit::TEXT_MUTED), 6);
   EXPECT_TRUE(found);
 }
 

@@ -44,7 +44,7 @@ Rgb over(ImU32 src, Rgb dst) {
   return ::testing::AssertionSuccess();
 }
 
-bool is_well(std::uint32_t px) { return near(px, rgb_of_imgui(ui::WELL), 1.0f); }
+bool is_well(std::uint32_t px) { return near(px, rgb_of_imgui(kit::WELL), 1.0f); }
 
 // A plot's rectangle in points: the WELL area whose top edge is the first WELL pixel at or below
 // `from_y` in column `x` (pixels), walked out along a row and a column that carry nothing else.
@@ -68,7 +68,7 @@ struct Rendered {
   tools::Image image;
   std::string error;
   bool ok;
-  Rendered(float scale, ui::View view, const AnalysisReport& report) {
+  Rendered(float scale, kit::View view, const AnalysisReport& report) {
     Editor editor(std::make_shared<PluginParams>(), nullptr);
     editor.edit_ui_state([&](EditorUiState& s) { s.last_report = report; });
     tools::RenderRequest r;
@@ -81,14 +81,14 @@ struct Rendered {
   }
 };
 
-const Rgb SHADED = over(BAND_SHADING, rgb_of_imgui(ui::WELL));
+const Rgb SHADED = over(BAND_SHADING, rgb_of_imgui(kit::WELL));
 
 TEST(PlotPixels, SumLevelBars) {
   AnalysisReport report;
   report.bands[4] = {-12.0f, -3.0f, 0.8f, true};
   report.bands[7] = {-18.0f, -6.0f, 0.1f, true};  // loose
   const float s = 1.0f;
-  Rendered r(s, ui::View::Main, report);
+  Rendered r(s, kit::View::Main, report);
   ASSERT_TRUE(r.ok) << r.error;
   const ImRect plot = find_plot(r.image, s, static_cast<int>(700 * s), 0);
   ASSERT_NEAR(plot.GetHeight(), 318.0f, 0.5f);
@@ -100,9 +100,9 @@ TEST(PlotPixels, SumLevelBars) {
   // Band 4 (the middle of its column): red down to -3 dB, the white line at -3 dB, pink to -12 dB,
   // then the shaded well.
   const float x4 = band_x(0.45f);
-  EXPECT_TRUE(near(r.at(s, x4, a.Min.y + 1.5f * db), rgb_of_imgui(ui::LOSS), 2));
-  EXPECT_TRUE(near(r.at(s, x4, a.Min.y + 3.0f * db), rgb_of_imgui(ui::TEXT), 2));
-  EXPECT_TRUE(near(r.at(s, x4, a.Min.y + 8.0f * db), rgb_of_imgui(ui::ACCENT), 2));
+  EXPECT_TRUE(near(r.at(s, x4, a.Min.y + 1.5f * db), rgb_of_imgui(kit::LOSS), 2));
+  EXPECT_TRUE(near(r.at(s, x4, a.Min.y + 3.0f * db), rgb_of_imgui(kit::TEXT), 2));
+  EXPECT_TRUE(near(r.at(s, x4, a.Min.y + 8.0f * db), rgb_of_imgui(kit::ACCENT), 2));
   EXPECT_TRUE(near(r.at(s, x4, a.Min.y + 16.0f * db), SHADED, 2));
   // Band 7 is loose: the same bars dimmed over the shaded well.
   const float x7 = band_x(0.75f);
@@ -120,7 +120,7 @@ TEST(PlotPixels, PhaseCurves) {
   // Chain flat at 0°, "before" beyond +180° and "after" beyond -180° (drawn on the edges).
   for (PhasePoint& p : report.points) p = {200.0f, -250.0f, 0.0f, 1.0f, true};
   const float s = 2.0f;
-  Rendered r(s, ui::View::Advanced, report);
+  Rendered r(s, kit::View::Advanced, report);
   ASSERT_TRUE(r.ok) << r.error;
   const ImRect sum = find_plot(r.image, s, static_cast<int>(700 * s), 0);
   ASSERT_NEAR(sum.GetHeight(), 190.0f, 0.5f);
@@ -131,9 +131,9 @@ TEST(PlotPixels, PhaseCurves) {
   const float c = (a.Min.y + a.Max.y) * 0.5f, h = a.GetHeight() * 0.5f;
   const float x = a.Min.x + 0.5f * a.GetWidth();
   // Lines run through the pixel centres half a point below their coordinates.
-  EXPECT_TRUE(near(r.at(s, x, c + 0.5f), rgb_of_imgui(ui::BLUE), 2));
-  EXPECT_TRUE(near(r.at(s, x, a.Min.y + 0.5f), rgb_of_imgui(ui::TEXT_MUTED), 2));
-  EXPECT_TRUE(near(r.at(s, x, a.Max.y + 0.5f), rgb_of_imgui(ui::ACCENT), 2));
+  EXPECT_TRUE(near(r.at(s, x, c + 0.5f), rgb_of_imgui(kit::BLUE), 2));
+  EXPECT_TRUE(near(r.at(s, x, a.Min.y + 0.5f), rgb_of_imgui(kit::TEXT_MUTED), 2));
+  EXPECT_TRUE(near(r.at(s, x, a.Max.y + 0.5f), rgb_of_imgui(kit::ACCENT), 2));
   // Between the curves only the shaded well.
   EXPECT_TRUE(near(r.at(s, x, c - 0.25f * h), SHADED, 2));
   EXPECT_TRUE(near(r.at(s, x, c + 0.75f * h), SHADED, 2));

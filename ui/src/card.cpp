@@ -35,8 +35,8 @@ void CardFrame::finish() {
   const float h = std::max(used.y, size_.min_height);
   outer_ = ImRect(origin_, ImVec2(origin_.x + size_.width + 2 * INSET, origin_.y + h + 2 * INSET));
   splitter_.SetCurrentChannel(draw_, 0);
-  ui::vertical_gradient(*draw_, outer_.Min, outer_.Max, ui::CARD_TOP, ui::SURFACE);
-  ui::stroke_inside(*draw_, outer_.Min, outer_.Max, ui::LINE, CARD_BORDER);
+  kit::vertical_gradient(*draw_, outer_.Min, outer_.Max, kit::CARD_TOP, kit::SURFACE);
+  kit::stroke_inside(*draw_, outer_.Min, outer_.Max, kit::LINE, CARD_BORDER);
   splitter_.Merge(draw_);
   // The row just below the border, from min x + 1 to max x − 1.
   draw_->AddRectFilled(ImVec2(outer_.Min.x + 1.0f, outer_.Min.y + 1.0f),

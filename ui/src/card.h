@@ -46,7 +46,7 @@ class CardFrame {
   ImVec2 origin_;
   float line_height_ = 0.0f;
   ImRect outer_;
-  std::optional<ui::WidthLimit> limit_;
+  std::optional<kit::WidthLimit> limit_;
   bool finished_ = false;
 };
 

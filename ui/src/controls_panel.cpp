@@ -23,38 +23,38 @@ constexpr float MODE_TEXT_SIZE = 14.0f;
 constexpr const char* MINUS = "\xE2\x88\x92";  // U+2212
 
 void mode_row(ControlValues& values, EditorUiState& state) {
-  const float height = ui::selectable_size("FOLLOW", MODE_TEXT_SIZE).y;
-  ui::CentredRow row(height);
+  const float height = kit::selectable_size("FOLLOW", MODE_TEXT_SIZE).y;
+  kit::CentredRow row(height);
   row.next(11.0f);
-  ui::caption("MODE");
+  kit::caption("MODE");
   std::int32_t mode = values.mode;
   for (const ModeChoice& m : MODE_LABELS) {
     row.next(height);
-    const ui::Interaction r = ui::selectable_label(m.text, values.mode == m.mode, MODE_TEXT_SIZE);
+    const kit::Interaction r = kit::selectable_label(m.text, values.mode == m.mode, MODE_TEXT_SIZE);
     if (r.clicked) mode = mode_after_click(values.mode, m.mode);
     if (r.hovered || r.has_focus) state.help_text = m.help;
   }
   values.mode = mode;
-  if (state.view != ui::View::Advanced) return;
+  if (state.view != kit::View::Advanced) return;
 
   row.next(11.0f, SECTIONS_GAP);
-  ui::caption("SECTIONS");
+  kit::caption("SECTIONS");
   row.next(height);
-  const ui::Interaction minus = ui::push_button(MINUS, MODE_TEXT_SIZE);
+  const kit::Interaction minus = kit::push_button(MINUS, MODE_TEXT_SIZE);
   if (minus.hovered || minus.has_focus) state.help_text = SECTIONS_HELP;
   const std::string count = std::to_string(std::clamp(values.sections, 1, 4));
-  row.next(ui::text_size(ui::Family::Monospace, MODE_TEXT_SIZE, count.c_str()).y);
-  ui::label(count.c_str(), MODE_TEXT_SIZE, ui::TEXT, ui::Family::Monospace);
+  row.next(kit::text_size(kit::Family::Monospace, MODE_TEXT_SIZE, count.c_str()).y);
+  kit::label(count.c_str(), MODE_TEXT_SIZE, kit::TEXT, kit::Family::Monospace);
   row.next(height);
-  const ui::Interaction plus = ui::push_button("+", MODE_TEXT_SIZE);
+  const kit::Interaction plus = kit::push_button("+", MODE_TEXT_SIZE);
   if (plus.hovered || plus.has_focus) state.help_text = SECTIONS_HELP;
   if (minus.clicked && values.sections > 1) --values.sections;
   if (plus.clicked && values.sections <= 3) ++values.sections;
 }
 
 void knob_column(const KnobColumn& k, ControlValues& values, EditorUiState& state) {
-  const ui::Interaction r =
-      ui::labeled_knob(k.label, values.*k.field, k.range, k.reset, k.suffix, KNOB_SIZE, ui::ACCENT, true);
+  const kit::Interaction r =
+      kit::labeled_knob(k.label, values.*k.field, k.range, k.reset, k.suffix, KNOB_SIZE, kit::ACCENT, true);
   if (r.hovered || r.has_focus) state.help_text = k.help;
 }
 
@@ -66,9 +66,9 @@ std::int32_t mode_after_click(std::int32_t mode, std::int32_t clicked) {
 
 void controls_panel(ControlValues& values, EditorUiState& state, const AnalysisReport& report) {
   mode_row(values, state);
-  ui::vspace(4.0f);
+  kit::vspace(4.0f);
 
-  const bool advanced = state.view == ui::View::Advanced;
+  const bool advanced = state.view == kit::View::Advanced;
   static constexpr const KnobColumn* MAIN_KNOBS[] = {&RESPONSE_KNOB, &OUTPUT_KNOB};
   static constexpr const KnobColumn* ADVANCED_KNOBS[] = {&RESPONSE_KNOB, &LOW_KNOB, &HIGH_KNOB, &GATE_KNOB,
                                                          &OUTPUT_KNOB};
@@ -85,7 +85,7 @@ void controls_panel(ControlValues& values, EditorUiState& state, const AnalysisR
     ImGui::BeginGroup();
     {
       // Each column wraps at its own width; drawing may use half the gap on either side.
-      ui::WidthLimit limit(x + width, x - s * 0.5f, x + width + s * 0.5f);
+      kit::WidthLimit limit(x + width, x - s * 0.5f, x + width + s * 0.5f);
       if (i < knob_count)
         knob_column(*knobs[i], values, state);
       else

@@ -20,7 +20,7 @@ inline constexpr const char* SECTIONS_HELP =
 struct KnobColumn {
   const char* label;
   const char* suffix;
-  ui::Range range;
+  kit::Range range;
   float reset;
   float ControlValues::*field;
   const char* help;

@@ -25,7 +25,7 @@ struct EditorUiState {
   bool sidechain_seen = false;
   AnalysisReport last_report{};
   bool pointer_down = false;
-  ui::View view = ui::View::Main;
+  kit::View view = kit::View::Main;
   std::array<bool, GESTURE_SLOTS> gesture_open{};
 };
 

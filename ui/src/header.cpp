@@ -21,33 +21,33 @@ constexpr float VIEW_GAP = 14.0f;
 
 }  // namespace
 
-void header_bar(ControlValues& values, ui::View& view, EditorUiState& state) {
+void header_bar(ControlValues& values, kit::View& view, EditorUiState& state) {
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
-  const float label_h = ui::selectable_size("SUM", MONITOR_TEXT_SIZE).y;
+  const float label_h = kit::selectable_size("SUM", MONITOR_TEXT_SIZE).y;
   const float height = std::max({LOGO_HEIGHT, TITLE_SIZE, label_h});
   const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
-  ui::CentredRow row(height);
+  kit::CentredRow row(height);
 
   row.next(LOGO_HEIGHT);
   ImGui::Dummy(ImVec2(LOGO_WIDTH, LOGO_HEIGHT));
-  ImGui::GetWindowDrawList()->AddRectFilled(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), ui::ACCENT, 1.0f);
+  ImGui::GetWindowDrawList()->AddRectFilled(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), kit::ACCENT, 1.0f);
   row.next(TITLE_SIZE);
-  ui::label("TESSEL", TITLE_SIZE, ui::TEXT, ui::Family::Medium);
+  kit::label("TESSEL", TITLE_SIZE, kit::TEXT, kit::Family::Medium);
   row.next(SUBTITLE_SIZE);
-  ui::label("LAYER ALIGN", SUBTITLE_SIZE, ui::TEXT_MUTED);
-  row.next(ui::selectable_size("MAIN", 12.0f).y, VIEW_GAP);
-  ui::view_selector(view);
+  kit::label("LAYER ALIGN", SUBTITLE_SIZE, kit::TEXT_MUTED);
+  row.next(kit::selectable_size("MAIN", 12.0f).y, VIEW_GAP);
+  kit::view_selector(view);
 
   // The monitoring group is laid out from the right edge leftwards: BYPASS always ends there.
-  float width = ui::text_size(ui::Family::Proportional, CAPTION_SIZE, "LISTEN").x;
-  for (const ListenChoice& l : LISTEN_LABELS) width += spacing + ui::selectable_size(l.text, MONITOR_TEXT_SIZE).x;
-  width += 2.0f * spacing + HEADER_SEPARATOR_WIDTH + ui::selectable_size("BYPASS", MONITOR_TEXT_SIZE).x;
+  float width = kit::text_size(kit::Family::Proportional, CAPTION_SIZE, "LISTEN").x;
+  for (const ListenChoice& l : LISTEN_LABELS) width += spacing + kit::selectable_size(l.text, MONITOR_TEXT_SIZE).x;
+  width += 2.0f * spacing + HEADER_SEPARATOR_WIDTH + kit::selectable_size("BYPASS", MONITOR_TEXT_SIZE).x;
   row.next_at(right - width, CAPTION_SIZE);
-  ui::caption("LISTEN");
+  kit::caption("LISTEN");
   std::int32_t listen = values.listen;
   for (const ListenChoice& l : LISTEN_LABELS) {
     row.next(label_h);
-    const ui::Interaction r = ui::selectable_label(l.text, values.listen == l.listen, MONITOR_TEXT_SIZE);
+    const kit::Interaction r = kit::selectable_label(l.text, values.listen == l.listen, MONITOR_TEXT_SIZE);
     if (r.clicked) listen = l.listen;
     if (r.hovered || r.has_focus) state.help_text = l.help;
   }
@@ -56,10 +56,10 @@ void header_bar(ControlValues& values, ui::View& view, EditorUiState& state) {
   ImGui::Dummy(ImVec2(HEADER_SEPARATOR_WIDTH, height));
   const ImVec2 sep = ImGui::GetItemRectMin();
   const float x = sep.x + HEADER_SEPARATOR_WIDTH * 0.5f - 0.5f;
-  ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(x, sep.y), ImVec2(x + 1.0f, sep.y + height), ui::LINE);
+  ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(x, sep.y), ImVec2(x + 1.0f, sep.y + height), kit::LINE);
   row.next(label_h);
   // BYPASS explains itself in a tooltip, not in the help line.
-  if (ui::selectable_label("BYPASS", values.bypass, MONITOR_TEXT_SIZE, BYPASS_TOOLTIP).clicked)
+  if (kit::selectable_label("BYPASS", values.bypass, MONITOR_TEXT_SIZE, BYPASS_TOOLTIP).clicked)
     values.bypass = !values.bypass;
 }
 

@@ -29,6 +29,6 @@ inline constexpr ListenChoice LISTEN_LABELS[] = {
 
 // [main-thread] Draws the header in the available width. `view` is the frame's copy, stored back
 // by the caller; listen and bypass are edited in `values`, the LISTEN help goes to the help text.
-void header_bar(ControlValues& values, ui::View& view, EditorUiState& state);
+void header_bar(ControlValues& values, kit::View& view, EditorUiState& state);
 
 }  // namespace tessel

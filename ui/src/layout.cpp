@@ -35,20 +35,20 @@ bool any_pointer_down() {
 // band is the explicit space between the controls card and the help line: it replaces the item
 // spacing on both sides.
 void separator() {
-  ui::vspace(0.0f);
+  kit::vspace(0.0f);
   const ImVec2 p = ImGui::GetCursorScreenPos();
   const float w = ImGui::GetContentRegionAvail().x;
   const float y = IM_FLOOR(p.y + SEPARATOR_SPACING * 0.5f);
-  ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(p.x, y), ImVec2(p.x + w, y + 1.0f), ui::LINE);
+  ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(p.x, y), ImVec2(p.x + w, y + 1.0f), kit::LINE);
   ImGui::Dummy(ImVec2(w, SEPARATOR_SPACING));
-  ui::vspace(0.0f);
+  kit::vspace(0.0f);
 }
 
 }  // namespace
 
 void help_line(const EditorUiState& state) {
-  ui::FontScope body(ui::Family::Proportional, ui::BODY_SIZE);
-  ImGui::PushStyleColor(ImGuiCol_Text, ui::TEXT_MUTED);
+  kit::FontScope body(kit::Family::Proportional, kit::BODY_SIZE);
+  ImGui::PushStyleColor(ImGuiCol_Text, kit::TEXT_MUTED);
   ImGui::PushTextWrapPos(0.0f);
   ImGui::TextUnformatted(state.help_text.c_str());
   ImGui::PopTextWrapPos();
@@ -56,18 +56,18 @@ void help_line(const EditorUiState& state) {
 }
 
 void layout(ControlValues& values, EditorUiState& state) {
-  ui::paint_backdrop();
+  kit::paint_backdrop();
   state.help_text = DEFAULT_HELP;
   state.pointer_down = any_pointer_down();
   // Every control is a Tab stop, in drawing order.
-  ui::tab_from_focused_item();
-  ui::TabStops tab_stops;
+  kit::tab_from_focused_item();
+  kit::TabStops tab_stops;
 
-  ui::vspace(2.0f);
-  ui::View view = state.view;
+  kit::vspace(2.0f);
+  kit::View view = state.view;
   header_bar(values, view, state);
   state.view = view;
-  ui::vspace(6.0f);
+  kit::vspace(6.0f);
 
   // Middle row, items aligned to its top.
   const float row_y = ImGui::GetCursorPosY();
@@ -79,16 +79,16 @@ void layout(ControlValues& values, EditorUiState& state) {
   // end on the same line.
   const float row_height = std::max(MIDDLE_ROW_HEIGHT, left.GetHeight() - CARD_INSET);
   card({plots_width, row_height}, [&](float) {
-    if (state.view == ui::View::Advanced) {
+    if (state.view == kit::View::Advanced) {
       // 190 + 4 + 124 fills the same 318 points as the Main view.
       sum_level_display(state.last_report, SUM_HEIGHT_ADVANCED, state.help_text);
-      ui::vspace(4.0f);
+      kit::vspace(4.0f);
       phase_display(state.last_report, PHASE_HEIGHT);
     } else {
       sum_level_display(state.last_report, SUM_HEIGHT_MAIN, state.help_text);
     }
   });
-  ui::vspace(6.0f);
+  kit::vspace(6.0f);
 
   const float controls_width = std::max(0.0f, ImGui::GetContentRegionAvail().x - CARD_INSET);
   card({controls_width, 0.0f}, [&](float) { controls_panel(values, state, state.last_report); });

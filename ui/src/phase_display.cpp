@@ -21,9 +21,9 @@ struct Curve {
 
 // Painted in this order, later curves over earlier ones.
 constexpr Curve CURVES[] = {
-    {&PhasePoint::chain_deg, 1.5f, ui::BLUE, false},
-    {&PhasePoint::before_deg, 1.5f, ui::TEXT_MUTED, true},
-    {&PhasePoint::after_deg, 2.0f, ui::ACCENT, true},
+    {&PhasePoint::chain_deg, 1.5f, kit::BLUE, false},
+    {&PhasePoint::before_deg, 1.5f, kit::TEXT_MUTED, true},
+    {&PhasePoint::after_deg, 2.0f, kit::ACCENT, true},
 };
 
 unsigned premultiply(unsigned c, float a) {
@@ -37,10 +37,10 @@ void phase_grid(ImDrawList& draw, const ImRect& r, const ImRect& a) {
   for (float deg : PHASE_GRID_DEG) {
     const float y = c - deg / 180.0f * h;
     const bool zero = deg == 0.0f;
-    draw.AddLine(ImVec2(a.Min.x, y), ImVec2(a.Max.x, y), zero ? ui::LINE : ui::GRID, 1.0f);
+    draw.AddLine(ImVec2(a.Min.x, y), ImVec2(a.Max.x, y), zero ? kit::LINE : kit::GRID, 1.0f);
     if (std::fabs(deg) >= 180.0f) continue;
     const char* label = deg < 0 ? "-90\xC2\xB0" : (zero ? "0\xC2\xB0" : "90\xC2\xB0");
-    left_centre_label(draw, ImVec2(r.Min.x + 6.0f, y), zero ? ui::TEXT_MUTED : ui::TRACK, label);
+    left_centre_label(draw, ImVec2(r.Min.x + 6.0f, y), zero ? kit::TEXT_MUTED : kit::TRACK, label);
   }
 }
 
@@ -93,9 +93,9 @@ void phase_display(const AnalysisReport& report, float height) {
   plot_background(draw, r);
   plot_title(draw, r, 4.0f, "PHASE AGAINST THE SIDECHAIN LAYER");
   static constexpr LegendEntry LEGEND[] = {
-      {"Tessel's chain", ui::BLUE},
-      {"after", ui::ACCENT},
-      {"before", ui::TRACK},
+      {"Tessel's chain", kit::BLUE},
+      {"after", kit::ACCENT},
+      {"before", kit::TRACK},
   };
   plot_legend(draw, r, SwatchShape::Line, LEGEND);
   const ImRect a(r.Min.x + 34.0f, r.Min.y + 20.0f, r.Max.x - 10.0f, r.Max.y - 6.0f);

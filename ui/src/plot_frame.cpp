@@ -57,16 +57,16 @@ PlotRect::PlotRect(const char* id, float height) : draw_(ImGui::GetWindowDrawLis
 PlotRect::~PlotRect() { draw_->PopClipRect(); }
 
 void plot_text(ImDrawList& draw, ImVec2 pos, ImU32 colour, const char* text) {
-  const ui::FontChoice f = ui::font(ui::Family::Proportional, PLOT_TEXT_SIZE);
+  const kit::FontChoice f = kit::font(kit::Family::Proportional, PLOT_TEXT_SIZE);
   draw.AddText(f.font, PLOT_TEXT_SIZE, pos, colour, text);
 }
 
-ImVec2 plot_text_size(const char* text) { return ui::text_size(ui::Family::Proportional, PLOT_TEXT_SIZE, text); }
+ImVec2 plot_text_size(const char* text) { return kit::text_size(kit::Family::Proportional, PLOT_TEXT_SIZE, text); }
 
-void plot_background(ImDrawList& draw, const ImRect& r) { draw.AddRectFilled(r.Min, r.Max, ui::WELL, 2.0f); }
+void plot_background(ImDrawList& draw, const ImRect& r) { draw.AddRectFilled(r.Min, r.Max, kit::WELL, 2.0f); }
 
 void plot_title(ImDrawList& draw, const ImRect& r, float offset, const char* text) {
-  plot_text(draw, ImVec2(r.Min.x + 8.0f, r.Min.y + offset), ui::TEXT_MUTED, text);
+  plot_text(draw, ImVec2(r.Min.x + 8.0f, r.Min.y + offset), kit::TEXT_MUTED, text);
 }
 
 void plot_legend(ImDrawList& draw, const ImRect& r, SwatchShape shape, std::span<const LegendEntry> entries) {
@@ -74,7 +74,7 @@ void plot_legend(ImDrawList& draw, const ImRect& r, SwatchShape shape, std::span
   float right = r.Max.x - 10.0f;
   for (const LegendEntry& e : entries) {
     const float t = right - plot_text_size(e.text).x;
-    plot_text(draw, ImVec2(t, top), ui::TEXT_MUTED, e.text);
+    plot_text(draw, ImVec2(t, top), kit::TEXT_MUTED, e.text);
     if (shape == SwatchShape::Line)
       draw.AddLine(ImVec2(t - 16.0f, r.Min.y + 10.0f), ImVec2(t - 6.0f, r.Min.y + 10.0f), e.colour, 2.0f);
     else
@@ -94,10 +94,10 @@ void band_shading(ImDrawList& draw, const ImRect& area, float low_hz, float high
 void frequency_grid(ImDrawList& draw, const ImRect& area, bool labels) {
   for (std::size_t i = 0; i < std::size(GRID_HZ); ++i) {
     const float x = axis_x(area, frequency_fraction(GRID_HZ[i]));
-    draw.AddLine(ImVec2(x, area.Min.y), ImVec2(x, area.Max.y), ui::GRID, 1.0f);
+    draw.AddLine(ImVec2(x, area.Min.y), ImVec2(x, area.Max.y), kit::GRID, 1.0f);
     if (!labels) continue;
     const float w = plot_text_size(GRID_LABELS[i]).x;
-    plot_text(draw, ImVec2(x - w * 0.5f, area.Max.y + 3.0f), ui::TRACK, GRID_LABELS[i]);
+    plot_text(draw, ImVec2(x - w * 0.5f, area.Max.y + 3.0f), kit::TRACK, GRID_LABELS[i]);
   }
 }
 

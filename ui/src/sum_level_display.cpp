@@ -31,8 +31,8 @@ void level_grid(ImDrawList& draw, const ImRect& r, const ImRect& a) {
   for (std::size_t i = 0; i < std::size(LEVEL_GRID_DB); ++i) {
     const float y = a.Min.y + depth(LEVEL_GRID_DB[i]) * a.GetHeight();
     const bool zero = i == 0;
-    draw.AddLine(ImVec2(a.Min.x, y), ImVec2(a.Max.x, y), zero ? ui::LINE : ui::GRID, 1.0f);
-    left_centre_label(draw, ImVec2(r.Min.x + 6.0f, y), zero ? ui::TEXT_MUTED : ui::TRACK, LEVEL_LABELS[i]);
+    draw.AddLine(ImVec2(a.Min.x, y), ImVec2(a.Max.x, y), zero ? kit::LINE : kit::GRID, 1.0f);
+    left_centre_label(draw, ImVec2(r.Min.x + 6.0f, y), zero ? kit::TEXT_MUTED : kit::TRACK, LEVEL_LABELS[i]);
   }
 }
 
@@ -54,9 +54,9 @@ void band_bars(ImDrawList& draw, const ImRect& a, std::size_t k, const BandLevel
   const bool loose = is_loose(band);
 
   const float loss_bottom = std::isnan(y_dry) ? a.Min.y + 1.0f : std::max(y_dry, a.Min.y + 1.0f);
-  draw.AddRectFilled(ImVec2(x0, a.Min.y), ImVec2(x1, loss_bottom), loose ? DIM_LOSS : ui::LOSS, 1.0f);
+  draw.AddRectFilled(ImVec2(x0, a.Min.y), ImVec2(x1, loss_bottom), loose ? DIM_LOSS : kit::LOSS, 1.0f);
 
-  const ImU32 won_colour = loose ? DIM_WON_BACK : ui::ACCENT;
+  const ImU32 won_colour = loose ? DIM_WON_BACK : kit::ACCENT;
   if (y_with > a.Min.y + 0.5f) {
     if (y_dry > y_with) draw.AddRectFilled(ImVec2(x0, y_with), ImVec2(x1, y_dry), won_colour);
   } else if (y_dry > a.Min.y + 0.5f) {
@@ -64,14 +64,14 @@ void band_bars(ImDrawList& draw, const ImRect& a, std::size_t k, const BandLevel
     draw.AddRectFilled(ImVec2(x0, a.Min.y), ImVec2(x1, y_dry), won_colour, 1.0f);
   }
 
-  if (!std::isnan(y_with)) draw.AddLine(ImVec2(x0, y_with), ImVec2(x1, y_with), ui::TEXT, 1.5f);
+  if (!std::isnan(y_with)) draw.AddLine(ImVec2(x0, y_with), ImVec2(x1, y_with), kit::TEXT, 1.5f);
 
   if (!loose) return;
   for (float x = x0; x < x1; x += 5.0f)
-    draw.AddLine(ImVec2(x, a.Max.y), ImVec2(std::min(x + 8.0f, x1), a.Max.y - 8.0f), ui::TRACK, 1.0f);
+    draw.AddLine(ImVec2(x, a.Max.y), ImVec2(std::min(x + 8.0f, x1), a.Max.y - 8.0f), kit::TRACK, 1.0f);
   const char* word = "loose";
   const ImVec2 size = plot_text_size(word);
-  plot_text(draw, ImVec2((x0 + x1) * 0.5f - size.x * 0.5f, a.Max.y - 12.0f - size.y), ui::TRACK, word);
+  plot_text(draw, ImVec2((x0 + x1) * 0.5f - size.x * 0.5f, a.Max.y - 12.0f - size.y), kit::TRACK, word);
 }
 
 // "-12.0 dB", or an em dash for a level that is not a number.
@@ -92,7 +92,7 @@ void hovered_band_tooltip(const ImRect& a, const AnalysisReport& report) {
   const AxisTables& axis = axis_tables();
   std::size_t k = 0;
   while (k + 1 < REPORT_BANDS && mouse.x >= axis_x(a, axis.edge_u[k + 1])) ++k;
-  ui::hover_text(band_tooltip(report, k).c_str());
+  kit::hover_text(band_tooltip(report, k).c_str());
 }
 
 }  // namespace
@@ -124,8 +124,8 @@ void sum_level_display(const AnalysisReport& report, float height, std::string& 
   plot_background(draw, r);
   plot_title(draw, r, 5.0f, "SUM LEVEL AGAINST A PERFECT ALIGNMENT");
   static constexpr LegendEntry LEGEND[] = {
-      {"won back by Tessel", ui::ACCENT},
-      {"lost to cancellation", ui::LOSS},
+      {"won back by Tessel", kit::ACCENT},
+      {"lost to cancellation", kit::LOSS},
   };
   plot_legend(draw, r, SwatchShape::Square, LEGEND);
   const ImRect a(r.Min.x + 34.0f, r.Min.y + 22.0f, r.Max.x - 10.0f, r.Max.y - 16.0f);

@@ -25,8 +25,8 @@ std::vector<ImRect> card_rects(const ImDrawList& dl) {
   std::vector<ImRect> out;
   const ImVector<ImDrawVert>& v = dl.VtxBuffer;
   for (int i = 0; i + 3 < v.Size; ++i)
-    if (v[i].col == ui::CARD_TOP && v[i + 1].col == ui::CARD_TOP && v[i + 2].col == ui::SURFACE &&
-        v[i + 3].col == ui::SURFACE)
+    if (v[i].col == kit::CARD_TOP && v[i + 1].col == kit::CARD_TOP && v[i + 2].col == kit::SURFACE &&
+        v[i + 3].col == kit::SURFACE)
       out.emplace_back(v[i].pos, v[i + 2].pos);
   return out;
 }
@@ -45,7 +45,7 @@ TEST(Card, MarginBorderGradientAndHighlightInOrder) {
   gui.frame([&] {
     outer = card({250.0f, 318.0f}, [](float width) {
       EXPECT_EQ(width, 250.0f);
-      ImGui::GetWindowDrawList()->AddRectFilled(ImGui::GetCursorScreenPos(), ImVec2(40, 40), ui::BLUE);
+      ImGui::GetWindowDrawList()->AddRectFilled(ImGui::GetCursorScreenPos(), ImVec2(40, 40), kit::BLUE);
       ImGui::Dummy(ImVec2(100, 400));  // taller than the minimum
     });
     small = card({100.0f, 50.0f}, [](float) { ImGui::Dummy(ImVec2(10, 10)); });
@@ -58,9 +58,9 @@ TEST(Card, MarginBorderGradientAndHighlightInOrder) {
 
   const ImDrawList& dl = gui.draw_list();
   // Painting order: gradient, border, content, then the highlight on top.
-  const int gradient = first_vertex(dl, ui::CARD_TOP);
-  const int border = first_vertex(dl, ui::LINE);
-  const int content = first_vertex(dl, ui::BLUE);
+  const int gradient = first_vertex(dl, kit::CARD_TOP);
+  const int border = first_vertex(dl, kit::LINE);
+  const int content = first_vertex(dl, kit::BLUE);
   const int highlight = first_vertex(dl, CARD_HIGHLIGHT);
   ASSERT_GE(gradient, 0);
   EXPECT_LT(gradient, border);
@@ -91,7 +91,7 @@ TEST(Card, ContentWrapsAndClipsAtTheCard) {
       avail = ImGui::GetContentRegionAvail().x;
       clip_min = ImGui::GetWindowDrawList()->GetClipRectMin();
       clip_max = ImGui::GetWindowDrawList()->GetClipRectMax();
-      ImGui::PushStyleColor(ImGuiCol_Text, ui::BLUE);
+      ImGui::PushStyleColor(ImGuiCol_Text, kit::BLUE);
       ImGui::TextWrapped("%s",
                          "a sentence long enough to wrap several times inside a column of two hundred and fifty "
                          "points, and then some more words so that it surely does");
@@ -102,7 +102,7 @@ TEST(Card, ContentWrapsAndClipsAtTheCard) {
   EXPECT_EQ(clip_min.x, outer.Min.x + CARD_BORDER);
   EXPECT_EQ(clip_max.x, outer.Max.x - CARD_BORDER);
   for (const ImDrawVert& v : gui.draw_list().VtxBuffer)
-    if (v.col == ui::BLUE) text_right = std::max(text_right, v.pos.x);
+    if (v.col == kit::BLUE) text_right = std::max(text_right, v.pos.x);
   EXPECT_GT(text_right, outer.Min.x + 15.0f + 150.0f) << "the text fills the column";
   EXPECT_LE(text_right, outer.Max.x - 15.0f) << "and wraps at its right edge";
   // Outside the card the whole window is available again.
@@ -119,13 +119,13 @@ TEST(Layout, ExplicitVerticalSpaceReplacesTheItemSpacing) {
   HeadlessGui gui;
   float after_item = 0.0f, at_start = 0.0f, placed = 0.0f;
   gui.frame([&] {
-    ui::vspace(2.0f);
+    kit::vspace(2.0f);
     at_start = ImGui::GetCursorPosY();
     ImGui::Dummy(ImVec2(10, 20));
-    ui::vspace(6.0f);
+    kit::vspace(6.0f);
     after_item = ImGui::GetCursorPosY();
     ImGui::SetCursorPosY(200.0f);
-    ui::vspace(4.0f);
+    kit::vspace(4.0f);
     placed = ImGui::GetCursorPosY();
   });
   EXPECT_EQ(at_start, 2.0f);
@@ -150,7 +150,7 @@ TEST(Layout, CardsOfBothViewsAndTheHelpLine) {
     EditorUiState state;
     state.help_text = "left over from the last frame";
     std::vector<ImRect> main_rects;
-    for (ui::View view : {ui::View::Main, ui::View::Advanced}) {
+    for (kit::View view : {kit::View::Main, kit::View::Advanced}) {
       state.view = view;
       gui.frame([&] { layout(values, state); });
       const std::vector<ImRect> rects = card_rects(gui.draw_list());
@@ -167,7 +167,7 @@ TEST(Layout, CardsOfBothViewsAndTheHelpLine) {
       EXPECT_EQ(controls.Min.x, 0.0f);
       EXPECT_EQ(controls.Max.x, width);
       EXPECT_GT(controls.Min.y, readouts.Max.y);
-      if (view == ui::View::Main)
+      if (view == kit::View::Main)
         main_rects = rects;
       else
         for (int i = 0; i < 3; ++i) EXPECT_EQ(rects[i].Max.y, main_rects[i].Max.y) << "same height in both views";
@@ -175,7 +175,7 @@ TEST(Layout, CardsOfBothViewsAndTheHelpLine) {
       // The help line's text is the last muted text drawn, under the controls card.
       const ImVector<ImDrawVert>& vtx = gui.draw_list().VtxBuffer;
       int last = vtx.Size - 1;
-      while (last >= 0 && vtx[last].col != ui::TEXT_MUTED) --last;
+      while (last >= 0 && vtx[last].col != kit::TEXT_MUTED) --last;
       ASSERT_GE(last, 0);
       EXPECT_GT(vtx[last].pos.y, controls.Max.y);
     }
@@ -204,7 +204,7 @@ namespace {
 // status over three lines and the skipped-block notice. At the 960 × 610 minimum the help line
 // stays whole inside the window, in both views.
 TEST(Layout, EveryPanelFilledFitsTheMinimumSize) {
-  for (ui::View view : {ui::View::Main, ui::View::Advanced}) {
+  for (kit::View view : {kit::View::Main, kit::View::Advanced}) {
     HeadlessGui gui(ImVec2(960, 610));
     ControlValues values;
     EditorUiState state;
@@ -228,21 +228,21 @@ TEST(Layout, EveryPanelFilledFitsTheMinimumSize) {
     // The readouts' texts, the meters' value texts included, stay inside their 250-point column.
     float text_right = 0.0f;
     for (const ImDrawVert& v : gui.draw_list().VtxBuffer)
-      if (v.col == ui::TEXT && rects[0].Contains(v.pos)) text_right = std::max(text_right, v.pos.x);
+      if (v.col == kit::TEXT && rects[0].Contains(v.pos)) text_right = std::max(text_right, v.pos.x);
     EXPECT_GT(text_right, rects[0].Max.x - 40.0f) << "the meters' values end near the column's edge";
     EXPECT_LE(text_right, rects[0].Max.x - 15.0f);
     // The help line: the last muted text of the frame, all of it above the window's bottom.
     const ImVector<ImDrawVert>& vtx = gui.draw_list().VtxBuffer;
     int last = vtx.Size - 1;
-    while (last >= 0 && vtx[last].col != ui::TEXT_MUTED) --last;
+    while (last >= 0 && vtx[last].col != kit::TEXT_MUTED) --last;
     ASSERT_GE(last, 0);
     float top = 1e9f, bottom = 0.0f;
-    for (int i = last; i >= 0 && vtx[i].col == ui::TEXT_MUTED; --i) {
+    for (int i = last; i >= 0 && vtx[i].col == kit::TEXT_MUTED; --i) {
       top = std::min(top, vtx[i].pos.y);
       bottom = std::max(bottom, vtx[i].pos.y);
     }
     EXPECT_GT(top, rects[2].Max.y) << "under the controls card";
-    EXPECT_LE(bottom, 610.0f) << (view == ui::View::Main ? "Main" : "Advanced");
+    EXPECT_LE(bottom, 610.0f) << (view == kit::View::Main ? "Main" : "Advanced");
   }
 }
 

@@ -46,19 +46,19 @@ TEST(StatusLine, FirstMatchingRuleWins) {
   };
   const char* no_side = "No sidechain signal. Route the other layer to Tessel's sidechain input.";
   const Case cases[] = {
-      {AnalysisStatus::Measuring, 0, false, -120.0f, no_side, ui::TRACK},
-      {AnalysisStatus::Unrelated, 1, false, -90.5f, no_side, ui::TRACK},
-      {AnalysisStatus::Listening, 0, false, -90.0f, "Listening\xE2\x80\xA6", ui::TEXT_MUTED},
-      {AnalysisStatus::Listening, 0, false, NAN, "Listening\xE2\x80\xA6", ui::TEXT_MUTED},
-      {AnalysisStatus::SidechainSilent, 0, true, -120.0f, "The sidechain is silent.", ui::TEXT_MUTED},
-      {AnalysisStatus::UnderGate, 2, true, -20.0f, "One layer is under the gate.", ui::TEXT_MUTED},
+      {AnalysisStatus::Measuring, 0, false, -120.0f, no_side, kit::TRACK},
+      {AnalysisStatus::Unrelated, 1, false, -90.5f, no_side, kit::TRACK},
+      {AnalysisStatus::Listening, 0, false, -90.0f, "Listening\xE2\x80\xA6", kit::TEXT_MUTED},
+      {AnalysisStatus::Listening, 0, false, NAN, "Listening\xE2\x80\xA6", kit::TEXT_MUTED},
+      {AnalysisStatus::SidechainSilent, 0, true, -120.0f, "The sidechain is silent.", kit::TEXT_MUTED},
+      {AnalysisStatus::UnderGate, 2, true, -20.0f, "One layer is under the gate.", kit::TEXT_MUTED},
       {AnalysisStatus::Unrelated, 0, true, -20.0f,
-       "Layers unrelated: free-running oscillators or different notes. Enable retrigger.", ui::BLUE},
+       "Layers unrelated: free-running oscillators or different notes. Enable retrigger.", kit::BLUE},
       {AnalysisStatus::Late, 0, true, -20.0f,
-       "This layer is 0.42 ms late. Tessel cannot move it earlier: put Tessel on the other layer.", ui::ACCENT},
-      {AnalysisStatus::Measuring, 0, true, -20.0f, "Following.", ui::TEXT_SOFT},
-      {AnalysisStatus::Measuring, 1, true, -20.0f, "Learning\xE2\x80\xA6 42 frames", ui::ACCENT},
-      {AnalysisStatus::Measuring, 2, true, -20.0f, "Holding the alignment.", ui::TEXT_SOFT},
+       "This layer is 0.42 ms late. Tessel cannot move it earlier: put Tessel on the other layer.", kit::ACCENT},
+      {AnalysisStatus::Measuring, 0, true, -20.0f, "Following.", kit::TEXT_SOFT},
+      {AnalysisStatus::Measuring, 1, true, -20.0f, "Learning\xE2\x80\xA6 42 frames", kit::ACCENT},
+      {AnalysisStatus::Measuring, 2, true, -20.0f, "Holding the alignment.", kit::TEXT_SOFT},
   };
   for (const Case& c : cases) {
     AnalysisReport r = measuring(1);
@@ -81,7 +81,7 @@ TEST(ReadoutTexts, ValuesSubLineSectionsAndTimeOffset) {
   for (AnalysisStatus st : {AnalysisStatus::Listening, AnalysisStatus::SidechainSilent, AnalysisStatus::UnderGate}) {
     r.status = st;
     EXPECT_EQ(recovered_text(r).text, "\xE2\x80\x94");
-    EXPECT_EQ(recovered_text(r).colour, ui::TRACK);
+    EXPECT_EQ(recovered_text(r).colour, kit::TRACK);
     EXPECT_EQ(recovered_sub_line(r), "Average per band, between Low and High");
   }
   EXPECT_EQ(section_line({120.0f, 0.707f}), "   120 Hz  Q 0.71");
@@ -150,7 +150,7 @@ TEST(ModeRow, LearnClickedWhileLearningHolds) {
 
 TEST(ModeRow, SectionsStepperStaysWithinOneToFour) {
   PanelFixture p;
-  p.state.view = ui::View::Advanced;
+  p.state.view = kit::View::Advanced;
   const ImVec2 minus = PanelFixture::centre(p.rect_of("\xE2\x88\x92"));
   const ImVec2 plus = PanelFixture::centre(p.rect_of("+"));
   const struct {
@@ -165,14 +165,14 @@ TEST(ModeRow, SectionsStepperStaysWithinOneToFour) {
     EXPECT_EQ(p.values.sections, c.to) << c.from;
   }
   // The Main view has no stepper.
-  p.state.view = ui::View::Main;
+  p.state.view = kit::View::Main;
   p.frame();
   EXPECT_FALSE(p.shows("SECTIONS"));
 }
 
 TEST(Knobs, DoubleClickRestoresEachResetValue) {
   PanelFixture p;
-  p.state.view = ui::View::Advanced;
+  p.state.view = kit::View::Advanced;
   for (const KnobColumn* k : {&RESPONSE_KNOB, &LOW_KNOB, &HIGH_KNOB, &GATE_KNOB, &OUTPUT_KNOB}) {
     p.values.*k->field = k->range.min;
     p.double_click(PanelFixture::centre(p.rect_of("##knob", k->label)));
@@ -185,7 +185,7 @@ TEST(Knobs, DoubleClickRestoresEachResetValue) {
 // instead and leaves the default hint.
 TEST(Help, HoverShowsTheControlsHelpInTheSameFrame) {
   PanelFixture p;
-  p.state.view = ui::View::Advanced;
+  p.state.view = kit::View::Advanced;
   p.state.last_report = measuring(2);
   struct Case {
     const char* name;
@@ -258,7 +258,7 @@ TEST(Header, ListenIsARadioAndBypassToggles) {
     p.frame();
     bool filled = false;
     for (const ImDrawVert& v : p.gui.draw_list().VtxBuffer)
-      filled |= v.col == ui::ACCENT_DIM && r.Contains(v.pos) && r.Contains(ImVec2(v.pos.x + 1, v.pos.y + 1));
+      filled |= v.col == kit::ACCENT_DIM && r.Contains(v.pos) && r.Contains(ImVec2(v.pos.x + 1, v.pos.y + 1));
     fills += filled;
     EXPECT_EQ(filled, std::string(name) == "SUM") << name;
   }
@@ -327,11 +327,11 @@ TEST(Keyboard, TabReachesTheControlsAndFocusShowsTheirHelp) {
 
 // Columns of equal width: knob centres one column apart, the first in the middle of its column.
 TEST(Controls, EqualColumnsInBothViews) {
-  for (ui::View view : {ui::View::Main, ui::View::Advanced}) {
+  for (kit::View view : {kit::View::Main, kit::View::Advanced}) {
     for (float w : {960.0f, 1300.0f}) {
       PanelFixture p(ImVec2(w, 650));
       p.state.view = view;
-      const bool advanced = view == ui::View::Advanced;
+      const bool advanced = view == kit::View::Advanced;
       const int n = advanced ? 6 : 3;
       const float inner = w - 30.0f;
       const float col = (inner - static_cast<float>(n - 1) * 10.0f) / static_cast<float>(n);

@@ -99,15 +99,15 @@ TEST(PhaseDisplay, CurveBreaks) {
     AnalysisReport report;
     for (auto [i, deg] : c.points) report.points[i] = {deg, 0.0f, 0.0f, 1.0f, true};
     const Drawn d = curves(gui, report);
-    EXPECT_EQ(joined(d, ui::TEXT_MUTED), c.joined);
+    EXPECT_EQ(joined(d, kit::TEXT_MUTED), c.joined);
     // Every vertex finite and within the plot area's height: no stray line.
     EXPECT_TRUE(tessel::testing::all_inside(d.tail, ImVec2(34.0f, TOP), ImVec2(1030.0f, BOTTOM), 2.0f));
     // The other two curves are flat at 0 and joined wherever two valid points neighbour.
     std::set<int> neighbours;
     for (std::size_t j = 1; j < c.points.size(); ++j)
       if (c.points[j].first == c.points[j - 1].first + 1) neighbours.insert(c.points[j].first);
-    EXPECT_EQ(joined(d, ui::BLUE), neighbours);
-    EXPECT_EQ(joined(d, ui::ACCENT), neighbours);
+    EXPECT_EQ(joined(d, kit::BLUE), neighbours);
+    EXPECT_EQ(joined(d, kit::ACCENT), neighbours);
   }
 }
 
@@ -118,14 +118,14 @@ TEST(PhaseDisplay, PhasesBeyondHalfATurnAreClampedToTheEdges) {
   report.points[11] = {200.0f, -230.0f, 0.0f, 1.0f, true};
   const Drawn d = curves(gui, report);
   // Lines are drawn through pixel centres, half a point below and right of their coordinates.
-  const Box before = box_of(d.tail, ui::TEXT_MUTED);
+  const Box before = box_of(d.tail, kit::TEXT_MUTED);
   ASSERT_FALSE(before.empty());
   EXPECT_NEAR(before.cy(), TOP + 0.5f, 0.3f);
-  const Box after = box_of(d.tail, ui::ACCENT);
+  const Box after = box_of(d.tail, kit::ACCENT);
   ASSERT_FALSE(after.empty());
   EXPECT_NEAR(after.cy(), BOTTOM + 0.5f, 0.3f);
   // Chain 0: on the centre line.
-  EXPECT_NEAR(box_of(d.tail, ui::BLUE).cy(), CENTRE + 0.5f, 0.3f);
+  EXPECT_NEAR(box_of(d.tail, kit::BLUE).cy(), CENTRE + 0.5f, 0.3f);
 }
 
 TEST(PhaseDisplay, SegmentsTakeTheWeightOfTheirLaterPoint) {
@@ -135,12 +135,12 @@ TEST(PhaseDisplay, SegmentsTakeTheWeightOfTheirLaterPoint) {
   report.points[11] = {10.0f, 10.0f, 10.0f, 0.0f, true};
   report.points[12] = {20.0f, 20.0f, 20.0f, 0.3f, true};
   const Drawn d = curves(gui, report);
-  EXPECT_EQ(joined(d, faded(ui::TEXT_MUTED, 0.0f)), std::set<int>{11});
-  EXPECT_EQ(joined(d, faded(ui::ACCENT, 0.0f)), std::set<int>{11});
-  EXPECT_EQ(joined(d, faded(ui::TEXT_MUTED, 0.3f)), std::set<int>{12});
-  EXPECT_EQ(joined(d, faded(ui::ACCENT, 0.3f)), std::set<int>{12});
-  EXPECT_TRUE(joined(d, ui::TEXT_MUTED).empty());
-  EXPECT_EQ(joined(d, ui::BLUE), (std::set<int>{11, 12})) << "the chain is never faded";
+  EXPECT_EQ(joined(d, faded(kit::TEXT_MUTED, 0.0f)), std::set<int>{11});
+  EXPECT_EQ(joined(d, faded(kit::ACCENT, 0.0f)), std::set<int>{11});
+  EXPECT_EQ(joined(d, faded(kit::TEXT_MUTED, 0.3f)), std::set<int>{12});
+  EXPECT_EQ(joined(d, faded(kit::ACCENT, 0.3f)), std::set<int>{12});
+  EXPECT_TRUE(joined(d, kit::TEXT_MUTED).empty());
+  EXPECT_EQ(joined(d, kit::BLUE), (std::set<int>{11, 12})) << "the chain is never faded";
 }
 
 // Blended over black, the faded colour gives the premultiplied channels 0.75 w + 0.25 of the
@@ -155,7 +155,7 @@ TEST(PhaseDisplay, FadingByWeight) {
       {NaN, 35, 37, 39, 64},      {-2.0f, 35, 37, 39, 64}, {7.0f, 140, 146, 156, 255},
   };
   for (const Case& c : cases) {
-    const ImU32 f = faded(ui::TEXT_MUTED, c.weight);
+    const ImU32 f = faded(kit::TEXT_MUTED, c.weight);
     const unsigned a = (f >> IM_COL32_A_SHIFT) & 0xFF;
     auto over_black = [&](int shift) { return (((f >> shift) & 0xFF) * a + 127) / 255; };
     EXPECT_EQ(a, c.a) << c.weight;
@@ -169,34 +169,34 @@ TEST(PhaseDisplay, WithoutValidPointsOnlyTheFrameIsDrawn) {
   HeadlessGui gui;
   gui.frame([&] { phase_display(AnalysisReport{}, 124.0f); });
   const std::vector<ImDrawVert> v = tessel::testing::vertices_from(gui.draw_list(), 0);
-  EXPECT_FALSE(box_of(v, ui::WELL).empty());
+  EXPECT_FALSE(box_of(v, kit::WELL).empty());
   EXPECT_FALSE(box_of(v, BAND_SHADING).empty());
   // Legend swatches only: "Tessel's chain" rightmost, its 2-point line 16 to 6 points left of its
   // text at y 10; then "after" and "before", 28 points between a swatch's text and the next text.
   const float chain_text = 1030.0f - plot_text_size("Tessel's chain").x;
   const float after_text = chain_text - 28.0f - plot_text_size("after").x;
   const float before_text = after_text - 28.0f - plot_text_size("before").x;
-  for (auto [colour, text] : {std::pair{ui::BLUE, chain_text}, {ui::ACCENT, after_text}, {ui::TRACK, before_text}}) {
+  for (auto [colour, text] : {std::pair{kit::BLUE, chain_text}, {kit::ACCENT, after_text}, {kit::TRACK, before_text}}) {
     const Box swatch = box_of(v, colour, 0.0f, 15.0f);
     ASSERT_FALSE(swatch.empty());
     EXPECT_NEAR(swatch.cy(), 10.5f, 0.01f);
     EXPECT_NEAR(swatch.x0, text - 16.0f, 2.0f);
     EXPECT_NEAR(swatch.x1, text - 6.0f + 1.0f, 2.0f);
   }
-  EXPECT_TRUE(box_of(v, ui::BLUE, 15.0f).empty()) << "no chain curve";
-  EXPECT_TRUE(box_of(v, ui::ACCENT, 15.0f).empty()) << "no after curve";
+  EXPECT_TRUE(box_of(v, kit::BLUE, 15.0f).empty()) << "no chain curve";
+  EXPECT_TRUE(box_of(v, kit::ACCENT, 15.0f).empty()) << "no after curve";
   // The 0° line in LINE at the centre; ±180° at the area's edges in GRID.
-  EXPECT_NEAR(box_of(v, ui::LINE).cy(), CENTRE + 0.5f, 0.01f);
-  const Box grid = box_of(v, ui::GRID);
+  EXPECT_NEAR(box_of(v, kit::LINE).cy(), CENTRE + 0.5f, 0.01f);
+  const Box grid = box_of(v, kit::GRID);
   EXPECT_NEAR(grid.y0, TOP - 0.5f, 1.1f);
   EXPECT_NEAR(grid.y1, BOTTOM + 1.5f, 1.1f);
   // Labels -90°, 0° and 90° left of the area (0° muted, the others TRACK), none under it.
-  const Box zero_label = box_of(v, ui::TEXT_MUTED, 30.0f);
+  const Box zero_label = box_of(v, kit::TEXT_MUTED, 30.0f);
   ASSERT_FALSE(zero_label.empty());
   EXPECT_NEAR(zero_label.cy(), CENTRE, 2.0f);
   EXPECT_GE(zero_label.x0, 5.0f);
   EXPECT_LT(zero_label.x1, 34.0f);
-  const Box side_labels = box_of(v, ui::TRACK, 15.0f);
+  const Box side_labels = box_of(v, kit::TRACK, 15.0f);
   ASSERT_FALSE(side_labels.empty());
   EXPECT_NEAR(side_labels.y0, CENTRE - 24.5f - PLOT_TEXT_SIZE * 0.5f, 2.0f);
   EXPECT_NEAR(side_labels.y1, CENTRE + 24.5f + PLOT_TEXT_SIZE * 0.5f, 2.0f);

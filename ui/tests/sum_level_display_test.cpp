@@ -101,15 +101,15 @@ TEST(SumLevelDisplay, BandCases) {
     }
     // Nothing strays out of the band's column (a NaN position fails this too).
     EXPECT_TRUE(all_inside(v, ImVec2(X0, TOP), ImVec2(X1, BOTTOM), 2.5f));
-    const ImU32 loss = c.loose ? DIM_LOSS : ui::LOSS;
-    const ImU32 won = c.loose ? DIM_WON_BACK : ui::ACCENT;
-    EXPECT_TRUE(box_of(v, c.loose ? ui::LOSS : DIM_LOSS).empty());
-    EXPECT_TRUE(box_of(v, c.loose ? ui::ACCENT : DIM_WON_BACK).empty());
+    const ImU32 loss = c.loose ? DIM_LOSS : kit::LOSS;
+    const ImU32 won = c.loose ? DIM_WON_BACK : kit::ACCENT;
+    EXPECT_TRUE(box_of(v, c.loose ? kit::LOSS : DIM_LOSS).empty());
+    EXPECT_TRUE(box_of(v, c.loose ? kit::ACCENT : DIM_WON_BACK).empty());
     // Rounded shapes keep their colour on vertices half a point inside the edge.
     EXPECT_TRUE(spans(box_of(v, loss), TOP, c.loss_bottom, 0.75f)) << "loss bar";
     EXPECT_TRUE(spans(box_of(v, won), c.won_top, c.won_bottom, 0.75f)) << "won-back bar";
     // A 1.5-point line, drawn through the middle of the pixel row at line_y.
-    const Box line = box_of(v, ui::TEXT);
+    const Box line = box_of(v, kit::TEXT);
     if (std::isnan(c.line_y)) {
       EXPECT_TRUE(line.empty()) << "level line";
     } else {
@@ -118,8 +118,8 @@ TEST(SumLevelDisplay, BandCases) {
       EXPECT_NEAR(line.x0, X0, 1.0f);
       EXPECT_NEAR(line.x1, X1, 1.0f);
     }
-    const Box hatching = box_of(v, ui::TRACK, BOTTOM - 10.0f, BOTTOM + 2.0f);
-    const Box word = box_of(v, ui::TRACK, TOP, BOTTOM - 10.0f);
+    const Box hatching = box_of(v, kit::TRACK, BOTTOM - 10.0f, BOTTOM + 2.0f);
+    const Box word = box_of(v, kit::TRACK, TOP, BOTTOM - 10.0f);
     if (!c.loose) {
       EXPECT_TRUE(hatching.empty());
       EXPECT_TRUE(word.empty());
@@ -145,9 +145,9 @@ TEST(SumLevelDisplay, FrameGridsAndShadingOfTheDefaultReport) {
   gui.frame([&] { sum_level_display(AnalysisReport{}, 318.0f, help); });
   const std::vector<ImDrawVert> v = tessel::testing::vertices_from(gui.draw_list(), 0);
   // No valid band: no bars, no level line.
-  for (ImU32 c : {DIM_LOSS, DIM_WON_BACK, ui::TEXT}) EXPECT_TRUE(box_of(v, c).empty());
-  EXPECT_TRUE(box_of(v, ui::LOSS, TOP - 1.0f).empty());
-  EXPECT_TRUE(box_of(v, ui::ACCENT, TOP - 1.0f).empty());
+  for (ImU32 c : {DIM_LOSS, DIM_WON_BACK, kit::TEXT}) EXPECT_TRUE(box_of(v, c).empty());
+  EXPECT_TRUE(box_of(v, kit::LOSS, TOP - 1.0f).empty());
+  EXPECT_TRUE(box_of(v, kit::ACCENT, TOP - 1.0f).empty());
   // The measured band of the default report, 60 Hz to 6 kHz: ln 2 / ln 400 and ln 200 / ln 400
   // of the way along the axis.
   const Box band = box_of(v, BAND_SHADING);
@@ -157,7 +157,7 @@ TEST(SumLevelDisplay, FrameGridsAndShadingOfTheDefaultReport) {
   EXPECT_EQ(band.y0, TOP);
   EXPECT_EQ(band.y1, BOTTOM);
   // The 0 dB line in LINE at the top of the area, the other four levels in GRID.
-  const Box zero = box_of(v, ui::LINE);
+  const Box zero = box_of(v, kit::LINE);
   EXPECT_NEAR(zero.cy(), TOP + 0.5f, 0.01f);
   EXPECT_NEAR(zero.x0, 34.0f, 1.6f);
   EXPECT_NEAR(zero.x1, 1030.0f, 1.6f);
@@ -165,8 +165,8 @@ TEST(SumLevelDisplay, FrameGridsAndShadingOfTheDefaultReport) {
   // points left of its text; "lost to cancellation" 14 + 14 points further left.
   const float won_text = 1030.0f - plot_text_size("won back by Tessel").x;
   const float lost_text = won_text - 28.0f - plot_text_size("lost to cancellation").x;
-  const Box won_swatch = box_of(v, ui::ACCENT);
-  const Box loss_swatch = box_of(v, ui::LOSS);
+  const Box won_swatch = box_of(v, kit::ACCENT);
+  const Box loss_swatch = box_of(v, kit::LOSS);
   EXPECT_NEAR(won_swatch.x0, won_text - 14.0f, 0.75f);
   EXPECT_NEAR(won_swatch.x1, won_text - 6.0f, 0.75f);
   EXPECT_NEAR(won_swatch.y0, 7.0f, 0.75f);
@@ -176,7 +176,7 @@ TEST(SumLevelDisplay, FrameGridsAndShadingOfTheDefaultReport) {
   // Frequency labels in TRACK under the area, from under 50 Hz to under 10 kHz.
   Box labels;
   for (const ImDrawVert& p : v)
-    if (p.col == ui::TRACK && p.pos.y > BOTTOM + 2.0f && p.pos.x > 34.0f) {
+    if (p.col == kit::TRACK && p.pos.y > BOTTOM + 2.0f && p.pos.x > 34.0f) {
       labels.x0 = std::min(labels.x0, p.pos.x);
       labels.x1 = std::max(labels.x1, p.pos.x);
       labels.y0 = std::min(labels.y0, p.pos.y);
@@ -259,8 +259,8 @@ TEST(Plots, AreNoKeyboardStops) {
   std::string help;
   ImGuiID first = 0, sum = 0, phase = 0, last = 0;
   auto body = [&] {
-    ui::TabStops stops;
-    ui::tab_from_focused_item();
+    kit::TabStops stops;
+    kit::tab_from_focused_item();
     ImGui::Button("first");
     first = ImGui::GetItemID();
     sum_level_display(AnalysisReport{}, 190.0f, help);

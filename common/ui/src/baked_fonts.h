@@ -5,7 +5,7 @@
 
 #include "font_family.h"
 
-namespace tessel::ui {
+namespace tessel::kit {
 
 struct BakedFont {
   Family family;
@@ -27,4 +27,4 @@ inline constexpr BakedFont BAKED_FONTS[] = {
     {Family::Monospace, 14.0f},     // the SECTIONS count
 };
 
-}  // namespace tessel::ui
+}  // namespace tessel::kit

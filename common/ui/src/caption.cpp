@@ -5,7 +5,7 @@
 #include "fonts.h"
 #include "palette.h"
 
-namespace tessel::ui {
+namespace tessel::kit {
 
 void caption(const char* text) {
   FontScope small(Family::Proportional, 11.0f);
@@ -14,4 +14,4 @@ void caption(const char* text) {
   ImGui::PopStyleColor();
 }
 
-}  // namespace tessel::ui
+}  // namespace tessel::kit

@@ -1,9 +1,9 @@
 // A small muted label.
 #pragma once
 
-namespace tessel::ui {
+namespace tessel::kit {
 
 // [main-thread] `text` at size 11 in TEXT_MUTED.
 void caption(const char* text);
 
-}  // namespace tessel::ui
+}  // namespace tessel::kit

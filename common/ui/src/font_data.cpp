@@ -42,7 +42,7 @@ TESSEL_HIDDEN extern const unsigned char tessel_font_mono_begin[];
 TESSEL_HIDDEN extern const unsigned char tessel_font_mono_end[];
 }
 
-namespace tessel::ui {
+namespace tessel::kit {
 
 FontBytes regular_font_bytes() {
   return {tessel_font_regular_begin, static_cast<std::size_t>(tessel_font_regular_end - tessel_font_regular_begin)};
@@ -56,4 +56,4 @@ FontBytes mono_font_bytes() {
   return {tessel_font_mono_begin, static_cast<std::size_t>(tessel_font_mono_end - tessel_font_mono_begin)};
 }
 
-}  // namespace tessel::ui
+}  // namespace tessel::kit

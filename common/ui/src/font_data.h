@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace tessel::ui {
+namespace tessel::kit {
 
 struct FontBytes {
   const unsigned char* data;
@@ -15,4 +15,4 @@ FontBytes regular_font_bytes();
 FontBytes medium_font_bytes();
 FontBytes mono_font_bytes();
 
-}  // namespace tessel::ui
+}  // namespace tessel::kit

@@ -1,8 +1,8 @@
 // The kit's font families.
 #pragma once
 
-namespace tessel::ui {
+namespace tessel::kit {
 
 enum class Family { Proportional, Medium, Monospace };
 
-}  // namespace tessel::ui
+}  // namespace tessel::kit

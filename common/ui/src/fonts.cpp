@@ -6,7 +6,7 @@
 #include "baked_fonts.h"
 #include "font_data.h"
 
-namespace tessel::ui {
+namespace tessel::kit {
 
 namespace {
 
@@ -120,4 +120,4 @@ ImVec2 text_size(Family family, float size, const char* text) {
   return ts;
 }
 
-}  // namespace tessel::ui
+}  // namespace tessel::kit

@@ -7,7 +7,7 @@
 
 #include "font_family.h"
 
-namespace tessel::ui {
+namespace tessel::kit {
 
 // Text sizes of the named styles (points).
 inline constexpr float BODY_SIZE = 16.0f;
@@ -47,4 +47,4 @@ class FontScope {
 // [main-thread] Text size in points of `text` set in (family, size), without wrapping.
 ImVec2 text_size(Family family, float size, const char* text);
 
-}  // namespace tessel::ui
+}  // namespace tessel::kit

@@ -3,7 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-namespace tessel::ui {
+namespace tessel::kit {
 
 bool item_has_keyboard_focus() {
   const ImGuiContext& g = *GImGui;
@@ -30,4 +30,4 @@ void tab_from_focused_item() {
   g.NavDisableHighlight = false;
 }
 
-}  // namespace tessel::ui
+}  // namespace tessel::kit

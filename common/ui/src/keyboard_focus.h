@@ -2,7 +2,7 @@
 // item.
 #pragma once
 
-namespace tessel::ui {
+namespace tessel::kit {
 
 // [main-thread] Whether the item just drawn holds keyboard focus: the navigation cursor is on it
 // and the keyboard put or moved it there. A mouse click focuses an item too, but the pointer
@@ -24,4 +24,4 @@ class TabStops {
 // focus, and the focus it lands on shows as keyboard focus.
 void tab_from_focused_item();
 
-}  // namespace tessel::ui
+}  // namespace tessel::kit

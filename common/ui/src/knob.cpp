@@ -14,7 +14,7 @@
 #include "palette.h"
 #include "state_frame.h"
 
-namespace tessel::ui {
+namespace tessel::kit {
 
 namespace {
 
@@ -197,4 +197,4 @@ Interaction labeled_knob(const char* label, float& value, Range range, float def
   return r;
 }
 
-}  // namespace tessel::ui
+}  // namespace tessel::kit

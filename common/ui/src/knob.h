@@ -5,7 +5,7 @@
 
 #include "widget_types.h"
 
-namespace tessel::ui {
+namespace tessel::kit {
 
 // Geometry of a knob of diameter s (points), derived as the knob draws it.
 struct KnobGeometry {
@@ -54,4 +54,4 @@ bool value_box(const char* id, float& value, Range range, const char* unit_suffi
 // (else 3), then the suffix.
 void format_value(char* out, int size, float v, const char* unit_suffix);
 
-}  // namespace tessel::ui
+}  // namespace tessel::kit

@@ -2,7 +2,7 @@
 
 #include <imgui_internal.h>
 
-namespace tessel::ui {
+namespace tessel::kit {
 
 void label(const char* text, float size, ImU32 colour, Family family) {
   FontScope font(family, size);
@@ -38,4 +38,4 @@ void CentredRow::next_at(float x, float item_height) {
   ImGui::SetCursorScreenPos(ImVec2(x, IM_FLOOR(top_ + (height_ - item_height) * 0.5f)));
 }
 
-}  // namespace tessel::ui
+}  // namespace tessel::kit

@@ -5,7 +5,7 @@
 
 #include "fonts.h"
 
-namespace tessel::ui {
+namespace tessel::kit {
 
 // [main-thread] `text` at `size` points in `colour`, wrapped at the available width.
 void label(const char* text, float size, ImU32 colour, Family family = Family::Proportional);
@@ -30,4 +30,4 @@ class CentredRow {
   bool first_ = true;
 };
 
-}  // namespace tessel::ui
+}  // namespace tessel::kit

@@ -7,7 +7,7 @@
 #include "fonts.h"
 #include "palette.h"
 
-namespace tessel::ui {
+namespace tessel::kit {
 
 std::string level_text(float db) {
   if (std::isnan(db) || db <= -60.0f) return "\xE2\x88\x92\xE2\x88\x9E";  // U+2212 U+221E
@@ -52,4 +52,4 @@ void level_meter(const char* name, float db, ImU32 colour, float bar_width) {
   ImGui::EndGroup();
 }
 
-}  // namespace tessel::ui
+}  // namespace tessel::kit

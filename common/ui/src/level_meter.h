@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace tessel::ui {
+namespace tessel::kit {
 
 inline constexpr float METER_NAME_WIDTH = 70.0f;
 inline constexpr float METER_ROW_HEIGHT = 16.0f;
@@ -21,4 +21,4 @@ float level_fraction(float db);
 // `colour`, outline LINE) and the value text, in one row.
 void level_meter(const char* name, float db, ImU32 colour, float bar_width);
 
-}  // namespace tessel::ui
+}  // namespace tessel::kit

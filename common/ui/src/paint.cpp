@@ -8,7 +8,7 @@
 
 #include "palette.h"
 
-namespace tessel::ui {
+namespace tessel::kit {
 
 namespace {
 
@@ -71,4 +71,4 @@ void paint_backdrop() {
                     PANEL);
 }
 
-}  // namespace tessel::ui
+}  // namespace tessel::kit

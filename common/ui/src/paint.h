@@ -3,7 +3,7 @@
 
 #include <imgui.h>
 
-namespace tessel::ui {
+namespace tessel::kit {
 
 // [main-thread] A quad from min to max, top colour on the two upper corners and bottom colour on
 // the two lower ones, interpolated by the renderer. Vertices: top-left, top-right,
@@ -24,4 +24,4 @@ void stroke_inside(ImDrawList& draw, ImVec2 min, ImVec2 max, ImU32 colour, float
 // [main-thread] PANEL_TOP to PANEL over the whole of the current window, under its content.
 void paint_backdrop();
 
-}  // namespace tessel::ui
+}  // namespace tessel::kit

@@ -3,7 +3,7 @@
 
 #include <imgui.h>
 
-namespace tessel::ui {
+namespace tessel::kit {
 
 // #RRGGBBAA as ImGui's packed colour.
 constexpr ImU32 rgba(unsigned hex) {
@@ -34,4 +34,4 @@ inline constexpr ImU32 GRID = rgba(0x181A1EFF);
 inline constexpr ImU32 STROKE_HOVERED = rgba(0xF0F0F0FF);
 inline constexpr ImU32 STROKE_PRESSED = rgba(0xFFFFFFFF);
 
-}  // namespace tessel::ui
+}  // namespace tessel::kit

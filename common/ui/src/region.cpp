@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace tessel::ui {
+namespace tessel::kit {
 
 WidthLimit::WidthLimit(float right, float clip_left, float clip_right) {
   ImGuiWindow* w = ImGui::GetCurrentWindow();
@@ -33,4 +33,4 @@ void vspace(float h) {
   w->DC.CursorMaxPos.y = std::max(w->DC.CursorMaxPos.y, w->DC.CursorPos.y);
 }
 
-}  // namespace tessel::ui
+}  // namespace tessel::kit

@@ -3,7 +3,7 @@
 
 #include <imgui.h>
 
-namespace tessel::ui {
+namespace tessel::kit {
 
 // [main-thread] While it lives, the current window's content region and work rectangle end at
 // `right` (so GetContentRegionAvail, full-width items and wrapped text stop there) and drawing is
@@ -26,4 +26,4 @@ class WidthLimit {
 // space is added as it is.
 void vspace(float h);
 
-}  // namespace tessel::ui
+}  // namespace tessel::kit

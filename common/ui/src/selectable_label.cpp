@@ -8,7 +8,7 @@
 #include "state_frame.h"
 #include "theme.h"
 
-namespace tessel::ui {
+namespace tessel::kit {
 
 namespace {
 
@@ -57,4 +57,4 @@ ImVec2 selectable_size(const char* text, float size) {
   return ImVec2(ts.x + 2.0f * BUTTON_MARGIN.x, ts.y + 2.0f * BUTTON_MARGIN.y);
 }
 
-}  // namespace tessel::ui
+}  // namespace tessel::kit

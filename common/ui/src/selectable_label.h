@@ -3,7 +3,7 @@
 
 #include "widget_types.h"
 
-namespace tessel::ui {
+namespace tessel::kit {
 
 // [main-thread] `text` at `size` points in TEXT inside a 12 × 6 margin: ACCENT_DIM behind it when
 // selected, the hovered and pressed looks of the theme otherwise, an ACCENT outline while it holds
@@ -17,4 +17,4 @@ Interaction push_button(const char* text, float size);
 // [main-thread] Width and height of a selectable label or push button showing `text` at `size`.
 ImVec2 selectable_size(const char* text, float size);
 
-}  // namespace tessel::ui
+}  // namespace tessel::kit

@@ -4,7 +4,7 @@
 
 #include "fonts.h"
 
-namespace tessel::ui {
+namespace tessel::kit {
 
 namespace {
 constexpr float TOOLTIP_DELAY = 0.5f;  // seconds
@@ -55,4 +55,4 @@ void hover_text(const char* text) {
   ImGui::EndTooltip();
 }
 
-}  // namespace tessel::ui
+}  // namespace tessel::kit

@@ -5,7 +5,7 @@
 
 #include "theme.h"
 
-namespace tessel::ui {
+namespace tessel::kit {
 
 // [main-thread] Opened just before an ImGui widget and closed right after it: the widget is drawn
 // in front; behind it the frame grows by the state's expansion in the state's fill, and the
@@ -28,4 +28,4 @@ class StateFrame {
 // item has been hovered for the toolkit's hover delay.
 void hover_text(const char* text);
 
-}  // namespace tessel::ui
+}  // namespace tessel::kit

@@ -3,7 +3,7 @@
 #include "fonts.h"
 #include "palette.h"
 
-namespace tessel::ui {
+namespace tessel::kit {
 
 StateLook state_look(WidgetState state) {
   switch (state) {
@@ -83,4 +83,4 @@ void install_look(float pixels_per_point) {
   ImGui::GetStyle() = style;
 }
 
-}  // namespace tessel::ui
+}  // namespace tessel::kit

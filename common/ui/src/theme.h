@@ -3,7 +3,7 @@
 
 #include <imgui.h>
 
-namespace tessel::ui {
+namespace tessel::kit {
 
 // [main-thread] Installs fonts and style on the current context. Called once per window
 // creation, before the first frame; pixels_per_point is the window's scale factor.
@@ -31,4 +31,4 @@ inline const ImVec2 ITEM_SPACING{10.0f, 8.0f};
 inline const ImVec2 BUTTON_MARGIN{12.0f, 6.0f};
 inline constexpr float RESIZE_CORNER = 12.0f;
 
-}  // namespace tessel::ui
+}  // namespace tessel::kit

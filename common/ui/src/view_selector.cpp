@@ -4,7 +4,7 @@
 
 #include "selectable_label.h"
 
-namespace tessel::ui {
+namespace tessel::kit {
 
 void view_selector(View& view) {
   ImGui::BeginGroup();
@@ -14,4 +14,4 @@ void view_selector(View& view) {
   ImGui::EndGroup();
 }
 
-}  // namespace tessel::ui
+}  // namespace tessel::kit

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace tessel::ui {
+namespace tessel::kit {
 
 // The editor's page.
 enum class View : std::uint8_t { Main = 0, Advanced = 1 };
@@ -29,4 +29,4 @@ struct Interaction {
   ImVec2 max{0, 0};
 };
 
-}  // namespace tessel::ui
+}  // namespace tessel::kit

@@ -14,7 +14,7 @@
 #include "view_selector.h"
 
 using namespace tessel;
-using namespace tessel::ui;
+using namespace tessel::kit;
 using tessel::testing::HeadlessGui;
 
 namespace {
@@ -54,7 +54,7 @@ TEST(Fonts, EmbeddedFacesCoverTheEditorsSignsAndNeverDrawABox) {
   const char32_t signs[] = {U'\u2212', U'\u221E', U'\u2014', U'\u2013', U'\u2026', U'\u00B0', U'A', U'z'};
   for (Family f : {Family::Proportional, Family::Medium}) {
     for (float size : {9.0f, 11.0f, 12.0f, 14.0f, 16.0f, 26.0f}) {
-      ImFont* font = ui::font(f, size).font;
+      ImFont* font = kit::font(f, size).font;
       ASSERT_NE(font, nullptr);
       EXPECT_NE(std::string(font->ConfigData->Name).find(f == Family::Medium ? "medium" : "regular"),
                 std::string::npos);
@@ -81,7 +81,7 @@ TEST(Fonts, FallbackGlyphsAndMonospace) {
     HeadlessGui gui(ImVec2(1040, 650), scale);
     for (const BakedFont& baked : BAKED_FONTS)
       if (baked.family != Family::Monospace && baked.size <= 18.0f) {
-        ImFont* font = ui::font(baked.family, baked.size).font;
+        ImFont* font = kit::font(baked.family, baked.size).font;
         for (char32_t c : {U'\u03BB', U'\u03A9', U'\u2192'}) {
           const ImFontGlyph* g = font->FindGlyphNoFallback(static_cast<ImWchar>(c));
           ASSERT_NE(g, nullptr) << int(c);
@@ -89,7 +89,7 @@ TEST(Fonts, FallbackGlyphsAndMonospace) {
         }
       }
     for (float size : {13.0f, 14.0f}) {
-      const FontChoice mono = ui::font(Family::Monospace, size);
+      const FontChoice mono = kit::font(Family::Monospace, size);
       ASSERT_NE(mono.font, nullptr);
       EXPECT_EQ(mono.scale, 1.0f) << "baked at its own size";
       EXPECT_NE(std::string(mono.font->ConfigData->Name).find("mono"), std::string::npos);

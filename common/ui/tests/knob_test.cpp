@@ -12,7 +12,7 @@
 #include "palette.h"
 
 using namespace tessel;
-using namespace tessel::ui;
+using namespace tessel::kit;
 using tessel::testing::HeadlessGui;
 
 namespace {

@@ -1,5 +1,5 @@
 // The editor's child window: a pugl view with an OpenGL 3.2 core context inside the host's
-// window, its input handed to ImGui, its frames drawn by EditorGui.
+// window, its input handed to ImGui, its frames drawn by ImGuiRenderer.
 #pragma once
 
 #include <imgui.h>

@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "editor/window/editor_gl_context.h"
-#include "editor/window/editor_gui.h"
 #include "editor/window/editor_keys.h"
 #include "editor/window/editor_window.h"
+#include "editor/window/imgui_renderer.h"
 
 extern "C" {
 #include <pugl/gl.h>
@@ -347,7 +347,7 @@ class PuglEditorWindow final : public EditorWindow {
   void catch_up_pointer() {
     if (!press_unseen_) return;
     press_unseen_ = false;
-    EditorGui::Current current(gui_);
+    ImGuiRenderer::Current current(gui_);
     ImGuiIO& io = ImGui::GetIO();
     if (later_pointer_) {
       io.MousePos = *later_pointer_;
@@ -462,14 +462,14 @@ class PuglEditorWindow final : public EditorWindow {
     for (bool& b : later_release_) b = false;
     press_unseen_ = false;
     if (!gui_.ready()) return;
-    EditorGui::Current current(gui_);
+    ImGuiRenderer::Current current(gui_);
     ImGuiIO& io = ImGui::GetIO();
     for (bool& b : io.MouseDown) b = false;
   }
 
   void release_keys() {
     if (!gui_.ready()) return;
-    EditorGui::Current current(gui_);
+    ImGuiRenderer::Current current(gui_);
     ImGuiIO& io = ImGui::GetIO();
     for (bool& k : io.KeysDown) k = false;
     io.KeyShift = io.KeyCtrl = io.KeyAlt = io.KeySuper = false;
@@ -539,7 +539,7 @@ class PuglEditorWindow final : public EditorWindow {
       case PUGL_CREATE:
         gl_.adopt_current();
         if (gui_.create(scale_)) {
-          EditorGui::Current current(gui_);
+          ImGuiRenderer::Current current(gui_);
           install_key_map(ImGui::GetIO());
         }
         return PUGL_SUCCESS;
@@ -558,7 +558,7 @@ class PuglEditorWindow final : public EditorWindow {
       default: break;
     }
     if (!gui_.ready()) return PUGL_SUCCESS;
-    EditorGui::Current current(gui_);
+    ImGuiRenderer::Current current(gui_);
     ImGuiIO& io = ImGui::GetIO();
     const auto point = [this](double x, double y) {
       return ImVec2(static_cast<float>(x) / scale_, static_cast<float>(y) / scale_);
@@ -655,7 +655,7 @@ class PuglEditorWindow final : public EditorWindow {
   EditorSize size_px_;
   float scale_;
   Client& client_;
-  EditorGui gui_;
+  ImGuiRenderer gui_;
   GlContext gl_;
   bool timer_ = false;
   bool lost_ = false;

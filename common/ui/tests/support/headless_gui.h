@@ -25,7 +25,7 @@ class HeadlessGui {
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;  // as the editor's frame sets it
     io.DisplaySize = size;
     io.DeltaTime = 1.0f / 60.0f;
-    ui::install_look(scale);
+    kit::install_look(scale);
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);  // the atlas a renderer would upload

@@ -1,4 +1,4 @@
-#include "editor/window/editor_gui.h"
+#include "editor/window/imgui_renderer.h"
 
 #include <imgui_impl_opengl3.h>
 
@@ -8,9 +8,9 @@
 
 namespace tessel {
 
-EditorGui::~EditorGui() { destroy(); }
+ImGuiRenderer::~ImGuiRenderer() { destroy(); }
 
-bool EditorGui::create(float scale) {
+bool ImGuiRenderer::create(float scale) {
   destroy();
   scale_ = scale > 0.0f ? scale : 1.0f;
   ImGuiContext* saved = ImGui::GetCurrentContext();
@@ -20,7 +20,7 @@ bool EditorGui::create(float scale) {
   io.IniFilename = nullptr;  // nothing written to disk
   io.LogFilename = nullptr;
   io.ConfigDragClickToInputText = true;  // a click on a value box starts typing
-  ui::install_look(scale_);
+  kit::install_look(scale_);
   // The window asked for a 3.2 core context; a driver that gives less is refused here.
   const bool ok =
       gl_load_functions() && ImGui_ImplOpenGL3_Init("#version 150") && gl_version_at_least(3, 2) && gl_core_profile();
@@ -33,7 +33,7 @@ bool EditorGui::create(float scale) {
   return ok;
 }
 
-void EditorGui::destroy() {
+void ImGuiRenderer::destroy() {
   if (!context_) return;
   ImGuiContext* saved = ImGui::GetCurrentContext();
   ImGuiContext* ctx = context_;
@@ -44,7 +44,7 @@ void EditorGui::destroy() {
   ImGui::SetCurrentContext(saved == ctx ? nullptr : saved);
 }
 
-void EditorGui::abandon() {
+void ImGuiRenderer::abandon() {
   if (!context_) return;
   ImGuiContext* saved = ImGui::GetCurrentContext();
   ImGuiContext* ctx = context_;
@@ -59,7 +59,7 @@ void EditorGui::abandon() {
   ImGui::SetCurrentContext(saved == ctx ? nullptr : saved);
 }
 
-void EditorGui::begin_frame(int width_px, int height_px, double now) {
+void ImGuiRenderer::begin_frame(int width_px, int height_px, double now) {
   ImGuiIO& io = ImGui::GetIO();
   io.DisplaySize = ImVec2(static_cast<float>(width_px) / scale_, static_cast<float>(height_px) / scale_);
   io.DisplayFramebufferScale = ImVec2(scale_, scale_);
@@ -70,9 +70,9 @@ void EditorGui::begin_frame(int width_px, int height_px, double now) {
   ImGui::NewFrame();
 }
 
-void EditorGui::end_frame(int width_px, int height_px, std::vector<std::uint8_t>* capture) {
+void ImGuiRenderer::end_frame(int width_px, int height_px, std::vector<std::uint8_t>* capture) {
   ImGui::Render();
-  gl_begin_frame(width_px, height_px, ui::PANEL);
+  gl_begin_frame(width_px, height_px, kit::PANEL);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   if (capture && !gl_read_pixels(width_px, height_px, *capture)) capture->clear();
 }

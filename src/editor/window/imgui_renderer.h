@@ -8,12 +8,12 @@
 
 namespace tessel {
 
-class EditorGui {
+class ImGuiRenderer {
  public:
-  EditorGui() = default;
-  ~EditorGui();
-  EditorGui(const EditorGui&) = delete;
-  EditorGui& operator=(const EditorGui&) = delete;
+  ImGuiRenderer() = default;
+  ~ImGuiRenderer();
+  ImGuiRenderer(const ImGuiRenderer&) = delete;
+  ImGuiRenderer& operator=(const ImGuiRenderer&) = delete;
 
   // [main-thread] With the window's GL context current: a new context, the look for `scale`
   // and the renderer. False (nothing left behind) without OpenGL 3.2.
@@ -36,7 +36,7 @@ class EditorGui {
   // [main-thread] Makes this context current for input until the scope ends.
   class Current {
    public:
-    explicit Current(const EditorGui& gui) : saved_(ImGui::GetCurrentContext()) {
+    explicit Current(const ImGuiRenderer& gui) : saved_(ImGui::GetCurrentContext()) {
       ImGui::SetCurrentContext(gui.context_);
     }
     ~Current() { ImGui::SetCurrentContext(saved_); }
@@ -56,8 +56,8 @@ class EditorGui {
 };
 
 template <class Body>
-void EditorGui::frame(int width_px, int height_px, double now_seconds, Body&& body,
-                      std::vector<std::uint8_t>* capture) {
+void ImGuiRenderer::frame(int width_px, int height_px, double now_seconds, Body&& body,
+                          std::vector<std::uint8_t>* capture) {
   if (!context_) return;
   Current current(*this);
   begin_frame(width_px, height_px, now_seconds);

@@ -139,8 +139,11 @@ class HostWindow {
   // Key presses the host's window received since the last call.
   int keys_received() {
 #if defined(_WIN32)
+    // Bounded like run(): while frames are slower than the editor's timer a timer message is
+    // always due, and a loop that waits for an empty queue never ends.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (std::chrono::steady_clock::now() < end && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }

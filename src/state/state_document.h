@@ -10,7 +10,7 @@
 
 #include "chain.h"
 #include "params/param_table.h"
-#include "params/plugin_params.h"
+#include "params/editor_state.h"
 
 namespace tessel {
 
@@ -25,7 +25,6 @@ struct SavedState {
 
 // What a document that parsed carries; absent entries leave the instance's values alone.
 struct LoadedState {
-  std::string version;                                    // "" when the document has none
   std::array<std::optional<double>, PARAM_COUNT> params;  // plain values, not yet clamped
   std::optional<EditorSize> editor;
   std::optional<Fit> fit;  // exactly as read, unsanitised

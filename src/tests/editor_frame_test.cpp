@@ -22,7 +22,7 @@ using tessel::testing::HeadlessGui;
 
 namespace {
 
-struct Recorder final : GesturePath {
+struct Recorder final : EditorHost {
   std::vector<std::string> log;
   void begin(std::size_t p) override { log.push_back(std::string("begin ") + PARAM_DEFS[p].id); }
   void set(std::size_t p, double v) override {
@@ -31,6 +31,7 @@ struct Recorder final : GesturePath {
     log.emplace_back(buf);
   }
   void end(std::size_t p) override { log.push_back(std::string("end ") + PARAM_DEFS[p].id); }
+  bool request_resize(std::uint32_t, std::uint32_t) override { return false; }
 };
 
 struct QueueFeed final : EditorFeed {
@@ -260,6 +261,7 @@ struct GlueFixture : ::testing::Test {
   int flushes = 0;
   clap_host_params_t host_params{};
   std::shared_ptr<PluginParams> params = std::make_shared<PluginParams>();
+  HostExtensions extensions{host.host()};
   std::unique_ptr<ClapGuiExtension> glue;
   void SetUp() override {
     host_params.request_flush = [](const clap_host_t* h) {
@@ -267,8 +269,8 @@ struct GlueFixture : ::testing::Test {
     };
     host.user = this;
     host.extensions[CLAP_EXT_PARAMS] = &host_params;
-    glue = std::make_unique<ClapGuiExtension>(host.host(), params, nullptr);
-    glue->init();
+    extensions.look_up();
+    glue = std::make_unique<ClapGuiExtension>(extensions, params, nullptr);
   }
 };
 
@@ -320,11 +322,11 @@ TEST_F(GlueFixture, EventsReachTheHostInOrderAndValuesApplyWhenHandedOver) {
 }
 
 TEST_F(GlueFixture, AFullQueueDropsAndStillAsksForAFlush) {
-  for (std::size_t i = 0; i < ParamEventQueue::CAPACITY + 10; ++i) glue->set(P_GATE, -40.0);
-  EXPECT_EQ(flushes, static_cast<int>(ParamEventQueue::CAPACITY + 10));
+  for (std::size_t i = 0; i < PARAM_EVENT_QUEUE_CAPACITY + 10; ++i) glue->set(P_GATE, -40.0);
+  EXPECT_EQ(flushes, static_cast<int>(PARAM_EVENT_QUEUE_CAPACITY + 10));
   tessel::testing::OutputEvents out;
   glue->send_events(out.get(), *params);
-  EXPECT_EQ(out.events.size(), ParamEventQueue::CAPACITY);
+  EXPECT_EQ(out.events.size(), PARAM_EVENT_QUEUE_CAPACITY);
 }
 
 TEST(EditorObject, SizeAndScaleRules) {

@@ -132,6 +132,13 @@ TEST(Controls, ReadFromTheParameters) {
   EXPECT_EQ(v.listen, 1);
   EXPECT_EQ(v.sections, 1);
   EXPECT_TRUE(v.bypass);
+  // The knobs show what the host set, never its modulation.
+  p[P_OUTPUT].set_plain(3.0);
+  p[P_OUTPUT].set_modulation(0.25);
+  p[P_MODE].set_modulation(-1.0);
+  v = read_controls(p);
+  EXPECT_EQ(v.output, 3.0f);
+  EXPECT_EQ(v.mode, 2);
 }
 
 TEST(Gestures, ContinuousStayOpenWhileHeldAndEndOnRelease) {
@@ -321,12 +328,21 @@ TEST_F(GlueFixture, EventsReachTheHostInOrderAndValuesApplyWhenHandedOver) {
   EXPECT_TRUE(again.events.empty());
 }
 
-TEST_F(GlueFixture, AFullQueueDropsAndStillAsksForAFlush) {
-  for (std::size_t i = 0; i < PARAM_EVENT_QUEUE_CAPACITY + 10; ++i) glue->set(P_GATE, -40.0);
+// The events that did not fit are the new ones: those queued first reach the host, in order.
+TEST_F(GlueFixture, AFullQueueDropsTheNewEventsAndStillAsksForAFlush) {
+  const auto value = [](std::size_t i) { return -69.0 + 0.1 * static_cast<double>(i); };
+  for (std::size_t i = 0; i < PARAM_EVENT_QUEUE_CAPACITY + 10; ++i) glue->set(P_GATE, value(i));
   EXPECT_EQ(flushes, static_cast<int>(PARAM_EVENT_QUEUE_CAPACITY + 10));
   tessel::testing::OutputEvents out;
   glue->send_events(out.get(), *params);
-  EXPECT_EQ(out.events.size(), PARAM_EVENT_QUEUE_CAPACITY);
+  ASSERT_EQ(out.events.size(), PARAM_EVENT_QUEUE_CAPACITY);
+  const auto sent = [&](std::size_t i) {
+    return from_host(PARAM_DEFS[P_GATE],
+                     reinterpret_cast<const clap_event_param_value_t*>(out.events[i].data())->value);
+  };
+  EXPECT_NEAR(sent(0), value(0), 1e-9);
+  EXPECT_NEAR(sent(PARAM_EVENT_QUEUE_CAPACITY - 1), value(PARAM_EVENT_QUEUE_CAPACITY - 1), 1e-9);
+  EXPECT_NEAR((*params)[P_GATE].plain(), value(PARAM_EVENT_QUEUE_CAPACITY - 1), 1e-9);
 }
 
 TEST(EditorObject, SizeAndScaleRules) {

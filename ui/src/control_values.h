@@ -19,6 +19,13 @@ struct ControlValues {
   bool bypass = false;
 };
 
+// The on-screen label of one variant of an enumeration (MODE, LISTEN), with its help text.
+struct ChoiceLabel {
+  const char* text;
+  std::int32_t index;  // the variant's value
+  const char* help;
+};
+
 // [any-thread] The record's values as the panels edit them.
 inline ControlValues control_values(const Settings& s) {
   ControlValues v;

@@ -28,10 +28,10 @@ void mode_row(ControlValues& values, EditorUiState& state) {
   row.next(11.0f);
   kit::caption("MODE");
   std::int32_t mode = values.mode;
-  for (const ModeChoice& m : MODE_LABELS) {
+  for (const ChoiceLabel& m : MODE_LABELS) {
     row.next(height);
-    const kit::Interaction r = kit::selectable_label(m.text, values.mode == m.mode, MODE_TEXT_SIZE);
-    if (r.clicked) mode = mode_after_click(values.mode, m.mode);
+    const kit::Interaction r = kit::selectable_label(m.text, values.mode == m.index, MODE_TEXT_SIZE);
+    if (r.clicked) mode = mode_after_click(values.mode, m.index);
     if (r.hovered || r.has_focus) state.help_text = m.help;
   }
   values.mode = mode;

@@ -61,16 +61,13 @@ inline constexpr KnobColumn OUTPUT_KNOB{
     "Output",      " dB", knob_range(OUTPUT_RANGE), static_cast<float>(OUTPUT_RANGE.def), &ControlValues::output,
     "Output trim."};
 
-// One MODE label.
-struct ModeChoice {
-  const char* text;
-  std::int32_t mode;
-  const char* help;
-};
-inline constexpr ModeChoice MODE_LABELS[] = {
-    {"FOLLOW", 0, "Keep measuring and refit when a clearly better alignment shows up."},
-    {"LEARN", 1, "Measure from now with equal weight, for example over one drop. Switch to HOLD to keep the result."},
-    {"HOLD", 2, "Keep the current alignment. The display keeps measuring. The alignment is saved with the project."},
+inline constexpr ChoiceLabel MODE_LABELS[] = {
+    {"FOLLOW", static_cast<std::int32_t>(Mode::Follow),
+     "Keep measuring and refit when a clearly better alignment shows up."},
+    {"LEARN", static_cast<std::int32_t>(Mode::Learn),
+     "Measure from now with equal weight, for example over one drop. Switch to HOLD to keep the result."},
+    {"HOLD", static_cast<std::int32_t>(Mode::Hold),
+     "Keep the current alignment. The display keeps measuring. The alignment is saved with the project."},
 };
 
 // [any-thread] The mode after a click on the label of `clicked`: LEARN clicked while LEARN is

@@ -23,7 +23,8 @@ struct SavedState {
   Fit fit{};
 };
 
-// What a document that parsed carries; absent entries leave the instance's values alone.
+// What a document that parsed carries; absent entries leave the instance's values alone. Its
+// "version" is only checked to be a string: every version so far is read the same way.
 struct LoadedState {
   std::array<std::optional<double>, PARAM_COUNT> params;  // plain values, not yet clamped
   std::optional<EditorSize> editor;

@@ -4,7 +4,6 @@
 // its real time with glFinish includes the rasteriser. Each idle-frame figure is also a ratio to
 // the full frame with the rasteriser, measured in the same run.
 #include <EGL/egl.h>
-#include <EGL/eglext.h>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -12,6 +11,7 @@
 
 #include "editor/editor.h"
 #include "editor/window/imgui_renderer.h"
+#include "egl_context.h"
 #include "font_data.h"
 #include "fonts.h"
 #include "render_editor.h"
@@ -23,57 +23,6 @@ typedef void (*GlFinish)(void);
 
 namespace {
 
-class NoGestures final : public tessel::GesturePath {
- public:
-  void begin(std::size_t) override {}
-  void set(std::size_t, double) override {}
-  void end(std::size_t) override {}
-};
-
-struct Egl {
-  EGLDisplay display = EGL_NO_DISPLAY;
-  EGLSurface surface = EGL_NO_SURFACE;
-  EGLContext context = EGL_NO_CONTEXT;
-  bool open(int w, int h) {
-    auto get_platform_display =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (get_platform_display)
-      display = get_platform_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr) || !eglBindAPI(EGL_OPENGL_API))
-      return false;
-    const EGLint config_attrs[] = {EGL_SURFACE_TYPE,
-                                   EGL_PBUFFER_BIT,
-                                   EGL_RENDERABLE_TYPE,
-                                   EGL_OPENGL_BIT,
-                                   EGL_RED_SIZE,
-                                   8,
-                                   EGL_GREEN_SIZE,
-                                   8,
-                                   EGL_BLUE_SIZE,
-                                   8,
-                                   EGL_ALPHA_SIZE,
-                                   8,
-                                   EGL_NONE};
-    EGLConfig config = nullptr;
-    EGLint n = 0;
-    if (!eglChooseConfig(display, config_attrs, &config, 1, &n) || n < 1) return false;
-    const EGLint surface_attrs[] = {EGL_WIDTH, w, EGL_HEIGHT, h, EGL_NONE};
-    surface = eglCreatePbufferSurface(display, config, surface_attrs);
-    const EGLint context_attrs[] = {
-        EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 2, EGL_CONTEXT_OPENGL_PROFILE_MASK,
-        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-    context = eglCreateContext(display, config, EGL_NO_CONTEXT, context_attrs);
-    return surface != EGL_NO_SURFACE && context != EGL_NO_CONTEXT && eglMakeCurrent(display, surface, surface, context);
-  }
-  ~Egl() {
-    if (display == EGL_NO_DISPLAY) return;
-    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
-    if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
-    eglTerminate(display);
-  }
-};
-
 constexpr int W = 1040, H = 650;
 
 // The GUI's creation (fonts baked) and its first frame, finished: what an opening costs the GUI
@@ -81,15 +30,16 @@ constexpr int W = 1040, H = 650;
 void BM_EditorGuiToFirstFrame(benchmark::State& state) {
   const float scale = static_cast<float>(state.range(0));
   const int w = static_cast<int>(W * scale), h = static_cast<int>(H * scale);
-  Egl egl;
-  if (!egl.open(w, h)) return state.SkipWithError("no EGL context");
+  tessel::tools::EglContext egl;
+  std::string error;
+  if (!egl.open(w, h, error)) return state.SkipWithError(error.c_str());
   tessel::Editor editor(std::make_shared<tessel::PluginParams>(), nullptr);
-  NoGestures gestures;
+  tessel::tools::NoHost host;
   const auto finish = reinterpret_cast<GlFinish>(eglGetProcAddress("glFinish"));
   for (auto _ : state) {
     tessel::ImGuiRenderer gui;
     if (!gui.create(scale)) return state.SkipWithError("no renderer");
-    gui.frame(w, h, 0.0, [&] { editor.draw_frame(gestures); });
+    gui.frame(w, h, 0.0, [&] { editor.draw_frame(host); });
     finish();
     state.PauseTiming();
     gui.destroy();
@@ -99,18 +49,19 @@ void BM_EditorGuiToFirstFrame(benchmark::State& state) {
 
 // One idle frame of an open editor at 1040 x 650: `finished` waits for the rasteriser too.
 void idle_frame(benchmark::State& state, bool finished) {
-  Egl egl;
-  if (!egl.open(W, H)) return state.SkipWithError("no EGL context");
+  tessel::tools::EglContext egl;
+  std::string error;
+  if (!egl.open(W, H, error)) return state.SkipWithError(error.c_str());
   tessel::Editor editor(std::make_shared<tessel::PluginParams>(), nullptr);
-  NoGestures gestures;
+  tessel::tools::NoHost host;
   tessel::ImGuiRenderer gui;
   if (!gui.create(1.0f)) return state.SkipWithError("no renderer");
   const auto finish = reinterpret_cast<GlFinish>(eglGetProcAddress("glFinish"));
   double t = 0.0;
-  for (int i = 0; i < 5; ++i) gui.frame(W, H, t += 0.015, [&] { editor.draw_frame(gestures); });
+  for (int i = 0; i < 5; ++i) gui.frame(W, H, t += 0.015, [&] { editor.draw_frame(host); });
   finish();
   for (auto _ : state) {
-    gui.frame(W, H, t += 0.015, [&] { editor.draw_frame(gestures); });
+    gui.frame(W, H, t += 0.015, [&] { editor.draw_frame(host); });
     if (finished) finish();
   }
   if (!finished) finish();

@@ -10,17 +10,11 @@
 #include "busy_report.h"
 #include "editor/editor.h"
 #include "headless_gui.h"
+#include "render_editor.h"
 
 namespace {
 
 constexpr double FRAME_PERIOD_S = 0.015;
-
-class NoGestures final : public tessel::GesturePath {
- public:
-  void begin(std::size_t) override {}
-  void set(std::size_t, double) override {}
-  void end(std::size_t) override {}
-};
 
 // The plots' busy report with readouts that draw every line: four sections, a flip, the spread.
 tessel::AnalysisReport full_report() {
@@ -46,9 +40,9 @@ void BM_EditorFrameBuildOnly(benchmark::State& state) {
     s.held_main_db = -24.5f;
     s.held_side_db = -24.5f;
   });
-  NoGestures gestures;
+  tessel::tools::NoHost host;
   const std::clock_t start = std::clock();
-  for (auto _ : state) gui.frame([&] { editor.draw_frame(gestures); });
+  for (auto _ : state) gui.frame([&] { editor.draw_frame(host); });
   const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
   state.counters["budget_%"] = 100.0 * seconds / (static_cast<double>(state.iterations()) * FRAME_PERIOD_S);
   // What the renderer then hands the GL each frame.

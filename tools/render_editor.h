@@ -17,6 +17,15 @@ struct Image {
   std::uint32_t at(int x, int y) const;  // 0xRRGGBBAA
 };
 
+// A host that takes nothing: offscreen frames' gestures go nowhere and no resize is granted.
+class NoHost final : public EditorHost {
+ public:
+  void begin(std::size_t) override {}
+  void set(std::size_t, double) override {}
+  void end(std::size_t) override {}
+  bool request_resize(std::uint32_t, std::uint32_t) override { return false; }
+};
+
 struct RenderRequest {
   EditorSize size{1040, 650};  // logical
   float scale = 1.0f;

@@ -75,17 +75,7 @@ int main(int argc, char** argv) {
         }
     }
     // The parameters as they stand (a fresh instance's) drive the run.
-    const ControlValues v = read_controls(*params);
-    Settings s;
-    s.sections = static_cast<std::uint64_t>(v.sections);
-    s.response = v.response;
-    s.low = v.low;
-    s.high = v.high;
-    s.gate = v.gate;
-    s.output = v.output;
-    s.mode = static_cast<Mode>(v.mode);
-    s.listen = static_cast<Listen>(v.listen);
-    s.bypass = v.bypass;
+    const Settings s = params->plain_settings();
     tools::OfflineCallbacks callbacks;
     callbacks.on_meter = [&](const MeterSnapshot& m) {
       editor.edit_ui_state([&](EditorUiState& st) { apply_meter(m, st); });

@@ -8,14 +8,6 @@ namespace tessel::tools {
 
 namespace {
 
-class QuietHost final : public EditorHost {
- public:
-  void begin(std::size_t) override {}
-  void set(std::size_t, double) override {}
-  void end(std::size_t) override {}
-  bool request_resize(std::uint32_t, std::uint32_t) override { return true; }
-};
-
 // Everything queued but the timer: the tool draws its frames itself, and while a frame takes longer
 // than the window's 15 ms period (a large scale on a software renderer) a timer message is always
 // due, so a loop that also took those would never find the queue empty.
@@ -50,7 +42,8 @@ bool render_editor(Editor& editor, const RenderRequest& r, Image& out, std::stri
     error = "no parent window";
     return false;
   }
-  QuietHost host;
+  // The scale is the tool's own (set above), so opening asks the host for no other size.
+  NoHost host;
   bool ok = editor.open(reinterpret_cast<std::uintptr_t>(parent), host);
   if (!ok) {
     error = "the editor window did not open (no window or OpenGL 3.2 context)";

@@ -1,29 +1,33 @@
-// The editor's side of the CLAP adapter: the "clap.gui" extension, the Linux timer and fd
-// callbacks, and the editor's parameter events on their way to the host.
+// The editor's side of the CLAP adapter: what the "clap.gui" calls, the Linux timer and fd
+// callbacks do, and the editor's parameter events on their way to the host. The C tables that
+// reach it are in clap_gui_tables.h.
 #pragma once
 
 #include <clap/events.h>
 #include <clap/ext/gui.h>
-#include <clap/ext/params.h>
-#include <clap/ext/timer-support.h>
-#include <clap/host.h>
-#include <clap/plugin.h>
 
 #include <memory>
 
-#include "clap/clap_extra.h"
+#include "clap/host_extensions.h"
 #include "editor/editor.h"
 #include "params/param_event_queue.h"
 
 namespace tessel {
 
+// The one window API the editor embeds in; never floating.
+#if defined(_WIN32)
+inline constexpr const char* EDITOR_API = CLAP_WINDOW_API_WIN32;
+#else
+inline constexpr const char* EDITOR_API = CLAP_WINDOW_API_X11;
+#endif
+// [any-thread]
+bool is_editor_api(const char* api, bool floating);
+
 class ClapGuiExtension final : public EditorHost {
  public:
-  ClapGuiExtension(const clap_host_t* host, std::shared_ptr<PluginParams> params, std::shared_ptr<EditorFeed> feed);
+  // `host` is the plug-in's own lookup, kept by the caller for the extension's lifetime.
+  ClapGuiExtension(HostExtensions& host, std::shared_ptr<PluginParams> params, std::shared_ptr<EditorFeed> feed);
   ~ClapGuiExtension() override;
-
-  // [main-thread] From the plug-in's init: looks up the host extensions the editor uses.
-  void init();
   // [main-thread] A window can be driven: always on Windows (the window's own timer), on Linux
   // only with the host's timer support (its fd support is used when offered).
   bool can_drive();
@@ -33,7 +37,7 @@ class ClapGuiExtension final : public EditorHost {
 
   Editor& editor() { return editor_; }
 
-  // GesturePath and EditorHost, [main-thread].
+  // EditorHost, [main-thread].
   void begin(std::size_t param) override;
   void set(std::size_t param, double plain) override;
   void end(std::size_t param) override;
@@ -53,11 +57,7 @@ class ClapGuiExtension final : public EditorHost {
   bool fd_support() const;
   void stop_driving();
 
-  const clap_host_t* host_;
-  const clap_host_gui_t* host_gui_ = nullptr;
-  const clap_host_params_t* host_params_ = nullptr;
-  const clap_host_timer_support_t* host_timer_ = nullptr;
-  const clap_host_posix_fd_support_t* host_fd_ = nullptr;
+  HostExtensions& host_;
   Editor editor_;
   ParamEventQueue outgoing_;
   bool created_ = false;
@@ -65,11 +65,5 @@ class ClapGuiExtension final : public EditorHost {
   clap_id timer_id_ = CLAP_INVALID_ID;
   int fd_registered_ = -1;
 };
-
-// [main-thread] The glue of a plug-in object (defined by the adapter).
-ClapGuiExtension& gui_extension(const clap_plugin_t* plugin);
-// [any-thread] "clap.gui" (always), and on Linux "clap.timer-support" and
-// "clap.posix-fd-support"; null for any other id.
-const void* editor_extension(const clap_plugin_t* plugin, const char* id);
 
 }  // namespace tessel

@@ -2,11 +2,9 @@
 #include "clap/clap_plugin.h"
 
 #include <clap/ext/audio-ports.h>
-#include <clap/ext/gui.h>
 #include <clap/ext/latency.h>
 #include <clap/ext/params.h>
 #include <clap/ext/state.h>
-#include <clap/ext/thread-check.h>
 #include <clap/plugin-features.h>
 
 #include <algorithm>
@@ -17,10 +15,9 @@
 #include <string>
 
 #include "clap/clap_extra.h"
-#include "clap/clap_gui.h"
+#include "clap/clap_gui_tables.h"
+#include "clap/clap_plugin_object.h"
 #include "clap/host_call.h"
-#include "editor/editor_feed.h"
-#include "instance/plugin_instance.h"
 #include "state/plugin_state.h"
 #include "state/state_stream.h"
 
@@ -48,33 +45,7 @@ const clap_plugin_descriptor_t DESCRIPTOR = {
 
 namespace {
 
-struct HostExtensions {
-  const clap_host_gui_t* gui = nullptr;
-  const clap_host_latency_t* latency = nullptr;
-  const clap_host_params_t* params = nullptr;
-  const clap_host_voice_info_t* voice_info = nullptr;
-  const clap_host_thread_check_t* thread_check = nullptr;
-};
-
-struct ClapPlugin {
-  explicit ClapPlugin(const clap_host_t* h)
-      : host(h),
-        glue(h, instance.params(), std::make_shared<QueueFeed>(instance.meter_queue(), instance.report_queue())) {}
-  clap_plugin_t plugin{};
-  const clap_host_t* host = nullptr;
-  HostExtensions host_ext;
-  PluginInstance instance;
-  ClapGuiExtension glue;  // the editor, its clap.gui calls and its outgoing parameter events
-  bool active = false;
-  std::uint32_t reported_latency = 0;
-};
-
-ClapPlugin* self(const clap_plugin_t* p) { return static_cast<ClapPlugin*>(p->plugin_data); }
-
-template <class T>
-const T* host_extension(const clap_host_t* host, const char* id) {
-  return host->get_extension ? static_cast<const T*>(host->get_extension(host, id)) : nullptr;
-}
+ClapPlugin* self(const clap_plugin_t* p) { return &clap_plugin_object(p); }
 
 // ---------------------------------------------------------------- parameter events
 
@@ -104,13 +75,7 @@ void apply_all_events(PluginParams& params, const clap_input_events_t* in) {
 
 // [main-thread] The CLAP calls' bodies below may throw; their CLAP_ABI wrappers may not.
 bool init(const clap_plugin_t* p) {
-  auto* s = self(p);
-  s->host_ext.gui = host_extension<clap_host_gui_t>(s->host, CLAP_EXT_GUI);
-  s->host_ext.latency = host_extension<clap_host_latency_t>(s->host, CLAP_EXT_LATENCY);
-  s->host_ext.params = host_extension<clap_host_params_t>(s->host, CLAP_EXT_PARAMS);
-  s->host_ext.voice_info = host_extension<clap_host_voice_info_t>(s->host, CLAP_EXT_VOICE_INFO);
-  s->host_ext.thread_check = host_extension<clap_host_thread_check_t>(s->host, CLAP_EXT_THREAD_CHECK);
-  s->glue.init();
+  self(p)->host.look_up();
   return true;
 }
 
@@ -123,12 +88,13 @@ void CLAP_ABI plugin_destroy(const clap_plugin_t* p) { delete self(p); }
 // [main-thread]
 bool activate(const clap_plugin_t* p, double sample_rate) {
   auto* s = self(p);
+  assert_main_thread(s->host);
   if (!s->instance.initialize(static_cast<float>(sample_rate))) return false;
   s->active = true;
   // The engine adds no latency, so the host is never told of a change.
-  if (s->reported_latency != 0 && s->host_ext.latency && s->host_ext.latency->changed) {
+  if (s->reported_latency != 0 && s->host.latency && s->host.latency->changed) {
     s->reported_latency = 0;
-    s->host_ext.latency->changed(s->host);
+    s->host.latency->changed(s->host.host);
   }
   return true;
 }
@@ -141,11 +107,13 @@ bool CLAP_ABI plugin_activate(const clap_plugin_t* p, double sample_rate, uint32
 
 void CLAP_ABI plugin_deactivate(const clap_plugin_t* p) {
   auto* s = self(p);
+  assert_main_thread(s->host);
   host_call([s] { s->instance.deactivate(); });
   s->active = false;
 }
 
 bool CLAP_ABI plugin_start_processing(const clap_plugin_t* p) {
+  assert_audio_thread(self(p)->host);
   return host_call(false, [p] {
     self(p)->instance.reset();
     return true;
@@ -155,6 +123,7 @@ bool CLAP_ABI plugin_start_processing(const clap_plugin_t* p) {
 void CLAP_ABI plugin_stop_processing(const clap_plugin_t*) {}
 
 void CLAP_ABI plugin_reset(const clap_plugin_t* p) {
+  assert_audio_thread(self(p)->host);
   host_call([p] { self(p)->instance.reset(); });
 }
 
@@ -201,11 +170,12 @@ void process_piece(PluginInstance& inst, const clap_process_t* proc, std::uint32
 // [audio-thread]
 clap_process_status process(const clap_plugin_t* p, const clap_process_t* proc) {
   auto* s = self(p);
+  assert_audio_thread(s->host);
   if (!proc) return CLAP_PROCESS_ERROR;
   auto& params = *s->instance.params();
   const bool has_audio = proc->audio_outputs_count > 0 && proc->audio_outputs;
   const std::uint32_t frames = proc->frames_count;
-  s->glue.send_events(proc->out_events, params);
+  s->gui.send_events(proc->out_events, params);
   const clap_input_events_t* in = proc->in_events;
   const std::uint32_t n_events = (in && in->size && in->get) ? in->size(in) : 0;
   std::uint32_t piece_start = 0;
@@ -363,7 +333,7 @@ bool CLAP_ABI params_text_to_value(const clap_plugin_t*, clap_id id, const char*
 void CLAP_ABI params_flush(const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out) {
   host_call([&] {
     apply_all_events(*self(p)->instance.params(), in);
-    self(p)->glue.send_events(out, *self(p)->instance.params());
+    self(p)->gui.send_events(out, *self(p)->instance.params());
   });
 }
 
@@ -374,6 +344,7 @@ const clap_plugin_params_t PARAMS = {params_count,         params_get_info,     
 
 // [main-thread]
 bool save(const clap_plugin_t* p, const clap_ostream_t* stream) {
+  assert_main_thread(self(p)->host);
   const std::string document = save_state_document(*self(p)->instance.params());
   const auto write = [](void* ctx, const void* buffer, std::uint64_t size) {
     const auto* s = static_cast<const clap_ostream_t*>(ctx);
@@ -385,6 +356,7 @@ bool save(const clap_plugin_t* p, const clap_ostream_t* stream) {
 // [main-thread]
 bool load(const clap_plugin_t* p, const clap_istream_t* stream) {
   auto* s = self(p);
+  assert_main_thread(s->host);
   const auto read = [](void* ctx, void* buffer, std::uint64_t size) {
     const auto* in = static_cast<const clap_istream_t*>(ctx);
     return in->read(in, buffer, size);
@@ -393,7 +365,7 @@ bool load(const clap_plugin_t* p, const clap_istream_t* stream) {
   if (!document || !load_state_document(*s->instance.params(), *document)) return false;
   const bool ok = s->instance.reinitialize_after_load();
   // Automation lanes and generic editors show the loaded values.
-  if (s->host_ext.params && s->host_ext.params->rescan) s->host_ext.params->rescan(s->host, CLAP_PARAM_RESCAN_VALUES);
+  if (s->host.params && s->host.params->rescan) s->host.params->rescan(s->host.host, CLAP_PARAM_RESCAN_VALUES);
   return ok;
 }
 
@@ -413,7 +385,7 @@ const clap_plugin_state_t STATE = {state_save, state_load};
 
 // ---------------------------------------------------------------- extension lookup
 
-const void* CLAP_ABI plugin_get_extension(const clap_plugin_t* p, const char* id) {
+const void* CLAP_ABI plugin_get_extension(const clap_plugin_t*, const char* id) {
   if (!id) return nullptr;
   struct Entry {
     const char* id;
@@ -431,14 +403,13 @@ const void* CLAP_ABI plugin_get_extension(const clap_plugin_t* p, const char* id
   };
   for (const auto& e : EXTENSIONS)
     if (std::strcmp(id, e.id) == 0) return e.ext;
-  return editor_extension(p, id);
+  return gui_extension_table(id);
 }
 
 void CLAP_ABI plugin_on_main_thread(const clap_plugin_t*) {}
 
 }  // namespace
 
-ClapGuiExtension& gui_extension(const clap_plugin_t* p) { return self(p)->glue; }
 PluginInstance& instance_of(const clap_plugin_t* plugin) { return self(plugin)->instance; }
 
 namespace {

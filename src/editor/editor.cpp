@@ -6,24 +6,16 @@
 
 namespace tessel {
 
-namespace {
-
-std::uint32_t scale_side(std::uint32_t side, float scale) {
-  const double v = std::round(static_cast<double>(side) * static_cast<double>(scale));
-  if (!(v > 0.0)) return 0;
-  if (v >= 4294967295.0) return 4294967295u;
-  return static_cast<std::uint32_t>(v);
-}
-
-}  // namespace
-
 Editor::Editor(std::shared_ptr<PluginParams> params, std::shared_ptr<EditorFeed> feed)
     : params_(std::move(params)), feed_(feed ? std::move(feed) : std::make_shared<EmptyFeed>()) {}
 
 Editor::~Editor() { close(); }
 
 EditorSize Editor::scale_size(EditorSize s, float scale) {
-  return {scale_side(s.width, scale), scale_side(s.height, scale)};
+  const auto side = [scale](std::uint32_t v) {
+    return round_side(static_cast<double>(v) * static_cast<double>(scale));
+  };
+  return {side(s.width), side(s.height)};
 }
 
 float Editor::scale() {
@@ -102,9 +94,9 @@ bool Editor::take_resize(EditorSize& physical) {
   return true;
 }
 
-void Editor::draw_frame(GesturePath& path, std::optional<ImVec2> pointer) {
+void Editor::draw_frame(EditorHost& host, std::optional<ImVec2> pointer) {
   std::unique_lock lock(ui_lock_);
-  if (const auto asked = run_frame(*params_, *feed_, ui_, path, pointer)) params_->editor.set_pending_size(*asked);
+  if (const auto asked = run_frame(*params_, *feed_, ui_, host, pointer)) params_->editor.set_pending_size(*asked);
 }
 
 void Editor::draw(std::optional<ImVec2> pointer) {

@@ -16,13 +16,6 @@
 
 namespace tessel {
 
-// What the editor asks of the host besides gestures.
-class EditorHost : public GesturePath {
- public:
-  // [main-thread] The host's request_resize, physical pixels.
-  virtual bool request_resize(std::uint32_t width, std::uint32_t height) = 0;
-};
-
 class Editor final : private EditorWindow::Client {
  public:
   Editor(std::shared_ptr<PluginParams> params, std::shared_ptr<EditorFeed> feed);
@@ -53,7 +46,7 @@ class Editor final : private EditorWindow::Client {
 
   // [main-thread] The frame routine on the current ImGui context (used by the window and by
   // offscreen renders): drain, read, draw, gestures; a corner drag becomes the pending size.
-  void draw_frame(GesturePath& path, std::optional<ImVec2> pointer = std::nullopt);
+  void draw_frame(EditorHost& host, std::optional<ImVec2> pointer = std::nullopt);
 
   // [any-thread] A copy of the state kept across openings.
   EditorUiState ui_state() const;

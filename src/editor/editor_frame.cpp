@@ -22,19 +22,7 @@ float fall(float held, float level) {
   return std::max(level, lowered);
 }
 
-std::uint32_t saturate_round(float v) {
-  const double r = std::round(static_cast<double>(v));  // halves away from zero
-  if (!(r > 0.0)) return 0;
-  if (r >= 4294967295.0) return 4294967295u;
-  return static_cast<std::uint32_t>(r);
-}
-
 bool differs(float a, float b) { return std::isnan(a) || std::isnan(b) || a != b; }
-
-std::int32_t enum_index(double plain) {
-  const double r = std::round(plain);
-  return r == 1.0 ? 1 : r == 2.0 ? 2 : 0;
-}
 
 }  // namespace
 
@@ -52,22 +40,9 @@ void drain_feed(EditorFeed& feed, EditorUiState& state) {
   while (feed.pop_report(r)) state.last_report = r;
 }
 
-ControlValues read_controls(const PluginParams& p) {
-  ControlValues v;
-  const double sections = std::round(p[P_SECTIONS].plain());
-  v.sections = static_cast<std::int32_t>(std::clamp(std::isnan(sections) ? 4.0 : sections, 1.0, 4.0));
-  v.response = static_cast<float>(p[P_RESPONSE].plain());
-  v.low = static_cast<float>(p[P_LOW].plain());
-  v.high = static_cast<float>(p[P_HIGH].plain());
-  v.gate = static_cast<float>(p[P_GATE].plain());
-  v.output = static_cast<float>(p[P_OUTPUT].plain());
-  v.mode = enum_index(p[P_MODE].plain());
-  v.listen = enum_index(p[P_LISTEN].plain());
-  v.bypass = p[P_BYPASS].plain() >= 0.5;
-  return v;
-}
+ControlValues read_controls(const PluginParams& p) { return control_values(p.plain_settings()); }
 
-void send_gestures(bool held, const ControlValues& e, const ControlValues& c, EditorUiState& state, GesturePath& path) {
+void send_gestures(bool held, const ControlValues& e, const ControlValues& c, EditorUiState& state, EditorHost& host) {
   struct Continuous {
     GestureSlot slot;
     std::size_t param;
@@ -82,20 +57,20 @@ void send_gestures(bool held, const ControlValues& e, const ControlValues& c, Ed
     bool& open = state.gesture_open[k.slot];
     const bool changed = differs(k.edited, k.current);
     if (changed) {
-      if (!open) path.begin(k.param);
+      if (!open) host.begin(k.param);
       open = true;
-      path.set(k.param, static_cast<double>(k.edited));
+      host.set(k.param, static_cast<double>(k.edited));
     }
     if (!held && open) {
-      path.end(k.param);
+      host.end(k.param);
       open = false;
     }
   }
   auto discrete = [&](bool changed, std::size_t param, double plain) {
     if (!changed) return;
-    path.begin(param);
-    path.set(param, plain);
-    path.end(param);
+    host.begin(param);
+    host.set(param, plain);
+    host.end(param);
   };
   discrete(e.bypass != c.bypass, P_BYPASS, e.bypass ? 1.0 : 0.0);
   discrete(e.mode != c.mode, P_MODE, e.mode);
@@ -103,20 +78,20 @@ void send_gestures(bool held, const ControlValues& e, const ControlValues& c, Ed
   discrete(e.sections != c.sections, P_SECTIONS, e.sections);
 }
 
-void end_open_gestures(EditorUiState& state, GesturePath& path) {
+void end_open_gestures(EditorUiState& state, EditorHost& host) {
   constexpr std::size_t PARAMS[GESTURE_SLOTS] = {P_RESPONSE, P_LOW, P_HIGH, P_GATE, P_OUTPUT};
   for (std::size_t slot = 0; slot < GESTURE_SLOTS; ++slot) {
     if (!state.gesture_open[slot]) continue;
-    path.end(PARAMS[slot]);
+    host.end(PARAMS[slot]);
     state.gesture_open[slot] = false;
   }
 }
 
 EditorSize corner_size(ImVec2 pointer) {
   const float half = kit::RESIZE_CORNER * 0.5f;
-  const float w = std::max(pointer.x + half, static_cast<float>(MIN_CORNER_SIZE.width));
-  const float h = std::max(pointer.y + half, static_cast<float>(MIN_CORNER_SIZE.height));
-  return {saturate_round(w), saturate_round(h)};
+  const float w = std::max(pointer.x + half, static_cast<float>(EDITOR_MIN_SIZE.width));
+  const float h = std::max(pointer.y + half, static_cast<float>(EDITOR_MIN_SIZE.height));
+  return {round_side(w), round_side(h)};
 }
 
 std::optional<EditorSize> resize_corner(std::optional<ImVec2> pointer) {
@@ -147,7 +122,7 @@ std::optional<EditorSize> resize_corner(std::optional<ImVec2> pointer) {
 }
 
 std::optional<EditorSize> run_frame(const PluginParams& params, EditorFeed& feed, EditorUiState& state,
-                                    GesturePath& path, std::optional<ImVec2> pointer) {
+                                    EditorHost& host, std::optional<ImVec2> pointer) {
   drain_feed(feed, state);
   const ControlValues current = read_controls(params);
   ControlValues edited = current;
@@ -177,7 +152,7 @@ std::optional<EditorSize> run_frame(const PluginParams& params, EditorFeed& feed
   }
   ImGui::End();
 
-  send_gestures(state.pointer_down, edited, current, state, path);
+  send_gestures(state.pointer_down, edited, current, state, host);
   return asked;
 }
 

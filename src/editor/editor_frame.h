@@ -9,23 +9,13 @@
 
 #include "control_values.h"
 #include "editor/editor_feed.h"
+#include "editor/editor_host.h"
 #include "editor_ui_state.h"
 #include "params/plugin_params.h"
 
 namespace tessel {
 
-inline constexpr EditorSize MIN_CORNER_SIZE{960, 610};
 inline constexpr float HELD_FALL_DB = 3.0f;
-
-// Where the frame's gestures go (the host's begin, set value and end).
-class GesturePath {
- public:
-  virtual ~GesturePath() = default;
-  // [main-thread] `plain` is the parameter's plain value (an index or count for stepped ones).
-  virtual void begin(std::size_t param) = 0;
-  virtual void set(std::size_t param, double plain) = 0;
-  virtual void end(std::size_t param) = 0;
-};
 
 // [main-thread] Takes every waiting meter record and report: held = max(level, held − 3) per
 // record (a NaN held takes the level, a NaN level leaves held − 3), the last report kept.
@@ -33,17 +23,16 @@ void drain_feed(EditorFeed& feed, EditorUiState& state);
 // [any-thread] One meter record into the held levels.
 void apply_meter(const MeterSnapshot& m, EditorUiState& state);
 
-// [any-thread] The parameters' current plain values, sections clamped to 1 … 4, an enumeration
-// other than 1 or 2 read as 0.
+// [any-thread] The parameters' current plain values (without modulation) as the panels edit them.
 ControlValues read_controls(const PluginParams& params);
 
 // [main-thread] Gestures for the differences between edited and current values. Continuous
 // parameters keep a gesture open while `held`; discrete ones send begin, set and end at once.
 void send_gestures(bool held, const ControlValues& edited, const ControlValues& current, EditorUiState& state,
-                   GesturePath& path);
+                   EditorHost& host);
 
 // [main-thread] Ends every gesture still open (the editor closes with a button held).
-void end_open_gestures(EditorUiState& state, GesturePath& path);
+void end_open_gestures(EditorUiState& state, EditorHost& host);
 
 // [any-thread] The size the resize corner asks for when the pointer is at `pointer` relative to
 // the window's top-left: pointer + 6, at least 960 × 610, rounded, saturated.
@@ -57,6 +46,6 @@ std::optional<EditorSize> resize_corner(std::optional<ImVec2> pointer = std::nul
 // [main-thread] The whole frame routine inside an ImGui frame (between NewFrame and Render):
 // drain, read, draw, resize corner, gestures. Returns a size the corner asks for.
 std::optional<EditorSize> run_frame(const PluginParams& params, EditorFeed& feed, EditorUiState& state,
-                                    GesturePath& path, std::optional<ImVec2> pointer = std::nullopt);
+                                    EditorHost& host, std::optional<ImVec2> pointer = std::nullopt);
 
 }  // namespace tessel

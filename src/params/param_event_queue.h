@@ -2,10 +2,10 @@
 // the next flush or process call.
 #pragma once
 
-#include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
+
+#include "bounded_queue.h"
 
 namespace tessel {
 
@@ -16,22 +16,9 @@ struct ParamEvent {
   double plain = 0.0;       // Value only: the plain value
 };
 
-// Bounded single-producer (the editor) single-consumer (flush or process, which the host never
-// runs at the same time) ring. An event that does not fit is dropped.
-class ParamEventQueue {
- public:
-  static constexpr std::size_t CAPACITY = 256;
-  // [main-thread] False (and the event dropped) when full.
-  bool push(const ParamEvent& e);
-  // [audio-thread] or [main-thread] from flush; never allocates or blocks.
-  bool pop(ParamEvent& out);
-  // [any-thread]
-  bool empty() const;
-
- private:
-  std::array<ParamEvent, CAPACITY> ring_{};
-  std::atomic<std::size_t> head_{0};  // next to pop
-  std::atomic<std::size_t> tail_{0};  // next to push
-};
+// The editor pushes [main-thread]; flush or process pops ([main-thread] or [audio-thread], never
+// both at once), which never allocates or blocks. A push into a full queue drops the new event.
+inline constexpr std::size_t PARAM_EVENT_QUEUE_CAPACITY = 256;
+using ParamEventQueue = BoundedQueue<ParamEvent>;
 
 }  // namespace tessel

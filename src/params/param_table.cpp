@@ -4,15 +4,18 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <span>
 
 namespace tessel {
 
 namespace {
 
-constexpr const char* MODE_NAMES[3] = {"Follow", "Learn", "Hold"};
-constexpr const char* MODE_IDS[3] = {"follow", "learn", "hold"};
-constexpr const char* LISTEN_NAMES[3] = {"Layer", "Sum", "Sum dry"};
-constexpr const char* LISTEN_IDS[3] = {"layer", "sum", "sum-dry"};
+// The variants of an enumeration parameter; empty for other kinds.
+std::span<const EnumVariant> variants_of(const ParamDef& p) {
+  if (p.text == ParamText::ModeName) return MODE_VARIANTS;
+  if (p.text == ParamText::ListenName) return LISTEN_VARIANTS;
+  return {};
+}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -36,12 +39,13 @@ std::optional<double> leading_number(std::string_view s, std::string_view& rest)
   return v;
 }
 
-std::optional<double> parse_enum(std::string_view s, const char* const names[3], const char* const ids[3]) {
-  for (int i = 0; i < 3; ++i)
-    if (iequals(s, names[i]) || iequals(s, ids[i])) return i;
+std::optional<double> parse_enum(std::string_view s, std::span<const EnumVariant> variants) {
+  for (std::size_t i = 0; i < variants.size(); ++i)
+    if (iequals(s, variants[i].name) || iequals(s, variants[i].id)) return static_cast<double>(i);
   std::string_view rest;
   const auto v = leading_number(s, rest);
-  if (v && rest.empty() && *v >= 0 && *v <= 2 && *v == std::floor(*v)) return v;
+  const double last = static_cast<double>(variants.size()) - 1.0;
+  if (v && rest.empty() && *v >= 0 && *v <= last && *v == std::floor(*v)) return v;
   return std::nullopt;
 }
 
@@ -102,10 +106,8 @@ std::string shortest_decimal(float v) {
 }
 
 std::string_view enum_stored_id(const ParamDef& p, std::size_t index) {
-  if (index >= 3) return {};
-  if (p.text == ParamText::ModeName) return MODE_IDS[index];
-  if (p.text == ParamText::ListenName) return LISTEN_IDS[index];
-  return {};
+  const auto variants = variants_of(p);
+  return index < variants.size() ? variants[index].id : std::string_view{};
 }
 
 std::string param_text(const ParamDef& p, double plain) {
@@ -117,8 +119,8 @@ std::string param_text(const ParamDef& p, double plain) {
       return fixed_decimal(plain / 1000.0, 2) + " kHz";
     case ParamText::Integer: return std::to_string(static_cast<int>(plain));
     case ParamText::ShortestDb: return shortest_decimal(static_cast<float>(plain)) + " dB";
-    case ParamText::ModeName: return MODE_NAMES[static_cast<int>(plain)];
-    case ParamText::ListenName: return LISTEN_NAMES[static_cast<int>(plain)];
+    case ParamText::ModeName:
+    case ParamText::ListenName: return variants_of(p)[static_cast<std::size_t>(plain - p.min)].name;
     case ParamText::OnOff: return plain > 0.5 ? "On" : "Off";
   }
   return {};
@@ -128,8 +130,8 @@ std::optional<double> parse_param_text(const ParamDef& p, std::string_view text)
   const std::string_view s = trim(text);
   if (s.empty()) return std::nullopt;
   switch (p.text) {
-    case ParamText::ModeName: return parse_enum(s, MODE_NAMES, MODE_IDS);
-    case ParamText::ListenName: return parse_enum(s, LISTEN_NAMES, LISTEN_IDS);
+    case ParamText::ModeName:
+    case ParamText::ListenName: return parse_enum(s, variants_of(p));
     case ParamText::OnOff:
       if (iequals(s, "on") || s == "1") return 1.0;
       if (iequals(s, "off") || s == "0") return 0.0;

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "settings.h"
+
 namespace tessel {
 
 enum class ParamKind : std::uint8_t { Float, Integer, Enumeration, Boolean };
@@ -51,15 +53,24 @@ struct ParamDef {
   double host_max() const { return stepped() ? max - min : 1.0; }
 };
 
+// Ranges and defaults are the core's (settings.h); stepped kinds count from 0 or 1 in whole steps.
 inline constexpr std::array<ParamDef, PARAM_COUNT> PARAM_DEFS{{
-    {"mode", "Mode", ParamKind::Enumeration, ParamMapping::Stepped, 0, 2, 0, 1.0f, ParamText::ModeName},
-    {"response", "Response", ParamKind::Float, ParamMapping::Skewed, 0.3, 5.0, 1.5, 0.5f, ParamText::Seconds2},
-    {"low", "Low", ParamKind::Float, ParamMapping::Skewed, 30, 400, 60, 0.35355338f, ParamText::Frequency},
-    {"high", "High", ParamKind::Float, ParamMapping::Skewed, 1000, 12000, 6000, 0.5f, ParamText::Frequency},
-    {"sections", "Sections", ParamKind::Integer, ParamMapping::Stepped, 1, 4, 4, 1.0f, ParamText::Integer},
-    {"gate", "Gate", ParamKind::Float, ParamMapping::Linear, -70, -30, -50, 1.0f, ParamText::ShortestDb},
-    {"listen", "Listen", ParamKind::Enumeration, ParamMapping::Stepped, 0, 2, 0, 1.0f, ParamText::ListenName},
-    {"output", "Output", ParamKind::Float, ParamMapping::Linear, -12, 12, 0, 1.0f, ParamText::ShortestDb},
+    {"mode", "Mode", ParamKind::Enumeration, ParamMapping::Stepped, 0, MODE_VARIANTS.size() - 1.0, 0, 1.0f,
+     ParamText::ModeName},
+    {"response", "Response", ParamKind::Float, ParamMapping::Skewed, RESPONSE_RANGE.min, RESPONSE_RANGE.max,
+     RESPONSE_RANGE.def, 0.5f, ParamText::Seconds2},
+    {"low", "Low", ParamKind::Float, ParamMapping::Skewed, LOW_RANGE.min, LOW_RANGE.max, LOW_RANGE.def, 0.35355338f,
+     ParamText::Frequency},
+    {"high", "High", ParamKind::Float, ParamMapping::Skewed, HIGH_RANGE.min, HIGH_RANGE.max, HIGH_RANGE.def, 0.5f,
+     ParamText::Frequency},
+    {"sections", "Sections", ParamKind::Integer, ParamMapping::Stepped, SECTIONS_RANGE.min, SECTIONS_RANGE.max,
+     SECTIONS_RANGE.def, 1.0f, ParamText::Integer},
+    {"gate", "Gate", ParamKind::Float, ParamMapping::Linear, GATE_RANGE.min, GATE_RANGE.max, GATE_RANGE.def, 1.0f,
+     ParamText::ShortestDb},
+    {"listen", "Listen", ParamKind::Enumeration, ParamMapping::Stepped, 0, LISTEN_VARIANTS.size() - 1.0, 0, 1.0f,
+     ParamText::ListenName},
+    {"output", "Output", ParamKind::Float, ParamMapping::Linear, OUTPUT_RANGE.min, OUTPUT_RANGE.max, OUTPUT_RANGE.def,
+     1.0f, ParamText::ShortestDb},
     {"bypass", "Bypass", ParamKind::Boolean, ParamMapping::Stepped, 0, 1, 0, 1.0f, ParamText::OnOff},
 }};
 

@@ -5,8 +5,8 @@
 namespace tessel {
 
 EditorSize bound_loaded_editor_size(EditorSize size) {
-  return {std::clamp(size.width, LOADED_EDITOR_MIN.width, LOADED_EDITOR_MAX.width),
-          std::clamp(size.height, LOADED_EDITOR_MIN.height, LOADED_EDITOR_MAX.height)};
+  return {std::clamp(size.width, EDITOR_MIN_SIZE.width, LOADED_EDITOR_MAX.width),
+          std::clamp(size.height, EDITOR_MIN_SIZE.height, LOADED_EDITOR_MAX.height)};
 }
 
 SavedState capture_state(const PluginParams& params) {

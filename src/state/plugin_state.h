@@ -11,12 +11,11 @@
 namespace tessel {
 
 // Editor sizes a project may bring back. Tessel itself stores only the default size or one made
-// with the resize corner, which is at least 960 × 610 and follows the pointer across the desktop
-// (no desktop reaches 16384 points). A loaded size outside that was written by no Tessel: each side
-// is brought into it before the host ever sees it.
-inline constexpr EditorSize LOADED_EDITOR_MIN{960, 610};
+// with the resize corner, which is at least EDITOR_MIN_SIZE and follows the pointer across the
+// desktop (no desktop reaches 16384 points). A loaded size outside that was written by no Tessel:
+// each side is brought into it before the host ever sees it.
 inline constexpr EditorSize LOADED_EDITOR_MAX{16384, 16384};
-// [any-thread] Each side clamped into LOADED_EDITOR_MIN .. LOADED_EDITOR_MAX.
+// [any-thread] Each side clamped into EDITOR_MIN_SIZE .. LOADED_EDITOR_MAX.
 EditorSize bound_loaded_editor_size(EditorSize size);
 
 // [main-thread] The values a save writes; the alignment slot is copied under its read lock, so a

@@ -302,7 +302,7 @@ std::optional<LoadedState> read_state_document(std::string_view text) {
   bool has_version = false, has_params = false, has_fields = false;
   const bool ok = r.read_object([&](const std::string& key) {
     const auto once = [](bool& seen) { return !std::exchange(seen, true); };
-    if (key == "version") return once(has_version) && r.peek() == Kind::String && r.read_string(state.version);
+    if (key == "version") return once(has_version) && r.peek() == Kind::String && r.skip_value();
     if (key == "params") return once(has_params) && r.peek() == Kind::Object && read_params(r, state);
     if (key == "fields") return once(has_fields) && r.peek() == Kind::Object && read_fields(r, state);
     return r.skip_value();

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "chain.h"
+#include "params/editor_state.h"
 #include "params/param_table.h"
-#include "params/plugin_params.h"
 
 namespace tessel {
 
@@ -23,9 +23,9 @@ struct SavedState {
   Fit fit{};
 };
 
-// What a document that parsed carries; absent entries leave the instance's values alone.
+// What a document that parsed carries; absent entries leave the instance's values alone. Its
+// "version" is only checked to be a string: every version so far is read the same way.
 struct LoadedState {
-  std::string version;                                    // "" when the document has none
   std::array<std::optional<double>, PARAM_COUNT> params;  // plain values, not yet clamped
   std::optional<EditorSize> editor;
   std::optional<Fit> fit;  // exactly as read, unsanitised

@@ -22,7 +22,7 @@ using tessel::testing::HeadlessGui;
 
 namespace {
 
-struct Recorder final : GesturePath {
+struct Recorder final : EditorHost {
   std::vector<std::string> log;
   void begin(std::size_t p) override { log.push_back(std::string("begin ") + PARAM_DEFS[p].id); }
   void set(std::size_t p, double v) override {
@@ -31,6 +31,7 @@ struct Recorder final : GesturePath {
     log.emplace_back(buf);
   }
   void end(std::size_t p) override { log.push_back(std::string("end ") + PARAM_DEFS[p].id); }
+  bool request_resize(std::uint32_t, std::uint32_t) override { return false; }
 };
 
 struct QueueFeed final : EditorFeed {
@@ -131,6 +132,13 @@ TEST(Controls, ReadFromTheParameters) {
   EXPECT_EQ(v.listen, 1);
   EXPECT_EQ(v.sections, 1);
   EXPECT_TRUE(v.bypass);
+  // The knobs show what the host set, never its modulation.
+  p[P_OUTPUT].set_plain(3.0);
+  p[P_OUTPUT].set_modulation(0.25);
+  p[P_MODE].set_modulation(-1.0);
+  v = read_controls(p);
+  EXPECT_EQ(v.output, 3.0f);
+  EXPECT_EQ(v.mode, 2);
 }
 
 TEST(Gestures, ContinuousStayOpenWhileHeldAndEndOnRelease) {
@@ -260,6 +268,7 @@ struct GlueFixture : ::testing::Test {
   int flushes = 0;
   clap_host_params_t host_params{};
   std::shared_ptr<PluginParams> params = std::make_shared<PluginParams>();
+  HostExtensions extensions{host.host()};
   std::unique_ptr<ClapGuiExtension> glue;
   void SetUp() override {
     host_params.request_flush = [](const clap_host_t* h) {
@@ -267,8 +276,8 @@ struct GlueFixture : ::testing::Test {
     };
     host.user = this;
     host.extensions[CLAP_EXT_PARAMS] = &host_params;
-    glue = std::make_unique<ClapGuiExtension>(host.host(), params, nullptr);
-    glue->init();
+    extensions.look_up();
+    glue = std::make_unique<ClapGuiExtension>(extensions, params, nullptr);
   }
 };
 
@@ -319,12 +328,21 @@ TEST_F(GlueFixture, EventsReachTheHostInOrderAndValuesApplyWhenHandedOver) {
   EXPECT_TRUE(again.events.empty());
 }
 
-TEST_F(GlueFixture, AFullQueueDropsAndStillAsksForAFlush) {
-  for (std::size_t i = 0; i < ParamEventQueue::CAPACITY + 10; ++i) glue->set(P_GATE, -40.0);
-  EXPECT_EQ(flushes, static_cast<int>(ParamEventQueue::CAPACITY + 10));
+// The events that did not fit are the new ones: those queued first reach the host, in order.
+TEST_F(GlueFixture, AFullQueueDropsTheNewEventsAndStillAsksForAFlush) {
+  const auto value = [](std::size_t i) { return -69.0 + 0.1 * static_cast<double>(i); };
+  for (std::size_t i = 0; i < PARAM_EVENT_QUEUE_CAPACITY + 10; ++i) glue->set(P_GATE, value(i));
+  EXPECT_EQ(flushes, static_cast<int>(PARAM_EVENT_QUEUE_CAPACITY + 10));
   tessel::testing::OutputEvents out;
   glue->send_events(out.get(), *params);
-  EXPECT_EQ(out.events.size(), ParamEventQueue::CAPACITY);
+  ASSERT_EQ(out.events.size(), PARAM_EVENT_QUEUE_CAPACITY);
+  const auto sent = [&](std::size_t i) {
+    return from_host(PARAM_DEFS[P_GATE],
+                     reinterpret_cast<const clap_event_param_value_t*>(out.events[i].data())->value);
+  };
+  EXPECT_NEAR(sent(0), value(0), 1e-9);
+  EXPECT_NEAR(sent(PARAM_EVENT_QUEUE_CAPACITY - 1), value(PARAM_EVENT_QUEUE_CAPACITY - 1), 1e-9);
+  EXPECT_NEAR((*params)[P_GATE].plain(), value(PARAM_EVENT_QUEUE_CAPACITY - 1), 1e-9);
 }
 
 TEST(EditorObject, SizeAndScaleRules) {

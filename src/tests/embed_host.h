@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "built_plugin.h"
 #include "clap/clap_extra.h"
 #include "test_host.h"
 
@@ -360,14 +361,9 @@ struct GuiHost {
   }
 };
 
-inline PluginLibrary& library() {
-  static PluginLibrary lib(TESSEL_CLAP_PATH);
-  return lib;
-}
-
 inline PluginPtr make(GuiHost& h) {
   const auto* f = library().factory();
-  const clap_plugin_t* p = f->create_plugin(f, h.host.host(), "io.quib.keelhouse.tessel");
+  const clap_plugin_t* p = f->create_plugin(f, h.host.host(), PLUGIN_ID);
   if (p) p->init(p);
   h.plugin = p;
   return PluginPtr(p);

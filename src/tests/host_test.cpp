@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 
+#include "built_plugin.h"
 #include "clap/clap_extra.h"
 #include "comma_locale.h"
 #include "test_host.h"
@@ -23,17 +24,10 @@ using namespace tessel::testing;
 
 namespace {
 
-const char* const ID = "io.quib.keelhouse.tessel";
-
-PluginLibrary& library() {
-  static PluginLibrary lib(TESSEL_CLAP_PATH);
-  return lib;
-}
-
 class HostTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NE(library().entry(), nullptr) << library().error(); }
-  PluginPtr make(const char* id = ID) { return make_plugin(library(), host, id); }
+  PluginPtr make(const char* id = PLUGIN_ID) { return make_plugin(library(), host, id); }
   template <class T>
   static const T* ext(const clap_plugin_t* p, const char* id) {
     return static_cast<const T*>(p->get_extension(p, id));
@@ -53,7 +47,7 @@ TEST_F(HostTest, DescriptorAndFactory) {
   EXPECT_EQ(f->get_plugin_descriptor(f, 1), nullptr);
   const clap_plugin_descriptor_t* d = f->get_plugin_descriptor(f, 0);
   ASSERT_NE(d, nullptr);
-  EXPECT_STREQ(d->id, ID);
+  EXPECT_STREQ(d->id, PLUGIN_ID);
   EXPECT_STREQ(d->name, "Tessel");
   EXPECT_STREQ(d->vendor, "Keelhouse");
   EXPECT_STREQ(d->url, "");

@@ -161,9 +161,8 @@ TEST(PluginParams, ModulationMovesOnlyTheModulatedValue) {
   EXPECT_EQ(params[P_OUTPUT].plain(), 12.0);
 }
 
-TEST(PluginParams, DefaultsAsSettings) {
+TEST(PluginParams, FreshSetHoldsTheDefaultEditorSizeAndNoAlignment) {
   PluginParams params;
-  EXPECT_EQ(params.settings(), Settings{});
   EXPECT_EQ(params.editor.size(), (EditorSize{1040, 650}));
   EXPECT_EQ(params.alignment.read(), Fit{});
 }

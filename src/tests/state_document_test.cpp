@@ -378,7 +378,6 @@ TEST(StateDocument, LoadSetsTheSlotAndEditorOnlyWhenGiven) {
 // size no Tessel could have written (zero, or wider than any desktop) is brought side by side into
 // the corner's minimum and 16384 before the host can be handed it.
 TEST(StateDocument, LoadedEditorSizesAreBounded) {
-  EXPECT_EQ(LOADED_EDITOR_MIN, MIN_CORNER_SIZE);
   struct Case {
     EditorSize stored, loaded;
   };

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "built_plugin.h"
 #include "clap/clap_extra.h"
 #include "state_fixtures.h"
 #include "test_host.h"
@@ -20,13 +21,6 @@
 using namespace tessel::testing;
 
 namespace {
-
-const char* const ID = "io.quib.keelhouse.tessel";
-
-PluginLibrary& library() {
-  static PluginLibrary lib(TESSEL_CLAP_PATH);
-  return lib;
-}
 
 // A host stream to save into: takes at most `piece` bytes a call, refuses after `capacity`.
 struct MemoryOut {
@@ -78,7 +72,7 @@ class StateHostTest : public ::testing::Test {
     host.extensions[CLAP_EXT_PARAMS] = &HOST_PARAMS;
     rescans.clear();
   }
-  PluginPtr make() { return make_plugin(library(), host, ID); }
+  PluginPtr make() { return make_plugin(library(), host, PLUGIN_ID); }
   static const clap_plugin_state_t* state(const clap_plugin_t* p) {
     return static_cast<const clap_plugin_state_t*>(p->get_extension(p, CLAP_EXT_STATE));
   }

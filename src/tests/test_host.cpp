@@ -55,37 +55,45 @@ EventList::EventList() {
   in_.get = get_cb;
 }
 
-void EventList::param(std::uint32_t time, clap_id id, double value) {
-  clap_event_param_value_t ev{};
-  ev.header = {sizeof ev, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+namespace {
+
+// A parameter event of type E addressed to `id` on every note, port, channel and key.
+template <class E>
+E param_event(std::uint32_t time, std::uint16_t type, clap_id id) {
+  E ev{};
+  ev.header = {sizeof ev, time, CLAP_CORE_EVENT_SPACE_ID, type, 0};
   ev.param_id = id;
   ev.note_id = -1;
   ev.port_index = -1;
   ev.channel = -1;
   ev.key = -1;
-  ev.value = value;
+  return ev;
+}
+
+template <class E>
+void append(std::vector<std::vector<std::uint8_t>>& events, const E& ev) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(&ev);
-  events_.emplace_back(p, p + sizeof ev);
+  events.emplace_back(p, p + sizeof ev);
+}
+
+}  // namespace
+
+void EventList::param(std::uint32_t time, clap_id id, double value) {
+  auto ev = param_event<clap_event_param_value_t>(time, CLAP_EVENT_PARAM_VALUE, id);
+  ev.value = value;
+  append(events_, ev);
 }
 
 void EventList::mod(std::uint32_t time, clap_id id, double amount) {
-  clap_event_param_mod_t ev{};
-  ev.header = {sizeof ev, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_MOD, 0};
-  ev.param_id = id;
-  ev.note_id = -1;
-  ev.port_index = -1;
-  ev.channel = -1;
-  ev.key = -1;
+  auto ev = param_event<clap_event_param_mod_t>(time, CLAP_EVENT_PARAM_MOD, id);
   ev.amount = amount;
-  const auto* p = reinterpret_cast<const std::uint8_t*>(&ev);
-  events_.emplace_back(p, p + sizeof ev);
+  append(events_, ev);
 }
 
 void EventList::transport(std::uint32_t time) {
   clap_event_transport_t ev{};
   ev.header = {sizeof ev, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0};
-  const auto* p = reinterpret_cast<const std::uint8_t*>(&ev);
-  events_.emplace_back(p, p + sizeof ev);
+  append(events_, ev);
 }
 
 std::uint32_t EventList::size_cb(const clap_input_events_t* list) {

@@ -28,10 +28,10 @@ void mode_row(ControlValues& values, EditorUiState& state) {
   row.next(11.0f);
   kit::caption("MODE");
   std::int32_t mode = values.mode;
-  for (const ModeChoice& m : MODE_LABELS) {
+  for (const ChoiceLabel& m : MODE_LABELS) {
     row.next(height);
-    const kit::Interaction r = kit::selectable_label(m.text, values.mode == m.mode, MODE_TEXT_SIZE);
-    if (r.clicked) mode = mode_after_click(values.mode, m.mode);
+    const kit::Interaction r = kit::selectable_label(m.text, values.mode == m.index, MODE_TEXT_SIZE);
+    if (r.clicked) mode = mode_after_click(values.mode, m.index);
     if (r.hovered || r.has_focus) state.help_text = m.help;
   }
   values.mode = mode;
@@ -42,14 +42,16 @@ void mode_row(ControlValues& values, EditorUiState& state) {
   row.next(height);
   const kit::Interaction minus = kit::push_button(MINUS, MODE_TEXT_SIZE);
   if (minus.hovered || minus.has_focus) state.help_text = SECTIONS_HELP;
-  const std::string count = std::to_string(std::clamp(values.sections, 1, 4));
+  constexpr auto FEWEST = static_cast<std::int32_t>(SECTIONS_RANGE.min);
+  constexpr auto MOST = static_cast<std::int32_t>(SECTIONS_RANGE.max);
+  const std::string count = std::to_string(std::clamp(values.sections, FEWEST, MOST));
   row.next(kit::text_size(kit::Family::Monospace, MODE_TEXT_SIZE, count.c_str()).y);
   kit::label(count.c_str(), MODE_TEXT_SIZE, kit::TEXT, kit::Family::Monospace);
   row.next(height);
   const kit::Interaction plus = kit::push_button("+", MODE_TEXT_SIZE);
   if (plus.hovered || plus.has_focus) state.help_text = SECTIONS_HELP;
-  if (minus.clicked && values.sections > 1) --values.sections;
-  if (plus.clicked && values.sections <= 3) ++values.sections;
+  if (minus.clicked && values.sections > FEWEST) --values.sections;
+  if (plus.clicked && values.sections < MOST) ++values.sections;
 }
 
 void knob_column(const KnobColumn& k, ControlValues& values, EditorUiState& state) {

@@ -7,6 +7,7 @@
 #include "control_values.h"
 #include "editor_ui_state.h"
 #include "report.h"
+#include "settings.h"
 #include "widget_types.h"
 
 namespace tessel {
@@ -26,35 +27,47 @@ struct KnobColumn {
   const char* help;
 };
 
+// [any-thread] A knob's travel over a parameter's range.
+constexpr kit::Range knob_range(const SettingRange& r) {
+  return {static_cast<float>(r.min), static_cast<float>(r.max)};
+}
+
 inline constexpr KnobColumn RESPONSE_KNOB{
     "Response",
     " s",
-    {0.3f, 5.0f},
-    1.5f,
+    knob_range(RESPONSE_RANGE),
+    static_cast<float>(RESPONSE_RANGE.def),
     &ControlValues::response,
     "Averaging time in FOLLOW. Longer is steadier; shorter follows switch-ups faster."};
-inline constexpr KnobColumn LOW_KNOB{
-    "Low", " Hz", {30.0f, 400.0f}, 60.0f, &ControlValues::low, "Lowest frequency the fit listens to."};
-inline constexpr KnobColumn HIGH_KNOB{
-    "High", " Hz", {1000.0f, 12000.0f}, 6000.0f, &ControlValues::high, "Highest frequency the fit listens to."};
+inline constexpr KnobColumn LOW_KNOB{"Low",
+                                     " Hz",
+                                     knob_range(LOW_RANGE),
+                                     static_cast<float>(LOW_RANGE.def),
+                                     &ControlValues::low,
+                                     "Lowest frequency the fit listens to."};
+inline constexpr KnobColumn HIGH_KNOB{"High",
+                                      " Hz",
+                                      knob_range(HIGH_RANGE),
+                                      static_cast<float>(HIGH_RANGE.def),
+                                      &ControlValues::high,
+                                      "Highest frequency the fit listens to."};
 inline constexpr KnobColumn GATE_KNOB{"Gate",
                                       " dB",
-                                      {-70.0f, -30.0f},
-                                      -50.0f,
+                                      knob_range(GATE_RANGE),
+                                      static_cast<float>(GATE_RANGE.def),
                                       &ControlValues::gate,
                                       "Moments where either layer is quieter than this are not measured."};
-inline constexpr KnobColumn OUTPUT_KNOB{"Output", " dB", {-12.0f, 12.0f}, 0.0f, &ControlValues::output, "Output trim."};
+inline constexpr KnobColumn OUTPUT_KNOB{
+    "Output",      " dB", knob_range(OUTPUT_RANGE), static_cast<float>(OUTPUT_RANGE.def), &ControlValues::output,
+    "Output trim."};
 
-// One MODE label.
-struct ModeChoice {
-  const char* text;
-  std::int32_t mode;
-  const char* help;
-};
-inline constexpr ModeChoice MODE_LABELS[] = {
-    {"FOLLOW", 0, "Keep measuring and refit when a clearly better alignment shows up."},
-    {"LEARN", 1, "Measure from now with equal weight, for example over one drop. Switch to HOLD to keep the result."},
-    {"HOLD", 2, "Keep the current alignment. The display keeps measuring. The alignment is saved with the project."},
+inline constexpr ChoiceLabel MODE_LABELS[] = {
+    {"FOLLOW", static_cast<std::int32_t>(Mode::Follow),
+     "Keep measuring and refit when a clearly better alignment shows up."},
+    {"LEARN", static_cast<std::int32_t>(Mode::Learn),
+     "Measure from now with equal weight, for example over one drop. Switch to HOLD to keep the result."},
+    {"HOLD", static_cast<std::int32_t>(Mode::Hold),
+     "Keep the current alignment. The display keeps measuring. The alignment is saved with the project."},
 };
 
 // [any-thread] The mode after a click on the label of `clicked`: LEARN clicked while LEARN is

@@ -40,15 +40,15 @@ void header_bar(ControlValues& values, kit::View& view, EditorUiState& state) {
 
   // The monitoring group is laid out from the right edge leftwards: BYPASS always ends there.
   float width = kit::text_size(kit::Family::Proportional, CAPTION_SIZE, "LISTEN").x;
-  for (const ListenChoice& l : LISTEN_LABELS) width += spacing + kit::selectable_size(l.text, MONITOR_TEXT_SIZE).x;
+  for (const ChoiceLabel& l : LISTEN_LABELS) width += spacing + kit::selectable_size(l.text, MONITOR_TEXT_SIZE).x;
   width += 2.0f * spacing + HEADER_SEPARATOR_WIDTH + kit::selectable_size("BYPASS", MONITOR_TEXT_SIZE).x;
   row.next_at(right - width, CAPTION_SIZE);
   kit::caption("LISTEN");
   std::int32_t listen = values.listen;
-  for (const ListenChoice& l : LISTEN_LABELS) {
+  for (const ChoiceLabel& l : LISTEN_LABELS) {
     row.next(label_h);
-    const kit::Interaction r = kit::selectable_label(l.text, values.listen == l.listen, MONITOR_TEXT_SIZE);
-    if (r.clicked) listen = l.listen;
+    const kit::Interaction r = kit::selectable_label(l.text, values.listen == l.index, MONITOR_TEXT_SIZE);
+    if (r.clicked) listen = l.index;
     if (r.hovered || r.has_focus) state.help_text = l.help;
   }
   values.listen = listen;

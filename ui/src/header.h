@@ -15,16 +15,12 @@ inline constexpr float MONITOR_TEXT_SIZE = 13.0f;
 inline constexpr float HEADER_SEPARATOR_WIDTH = 6.0f;
 inline constexpr const char* BYPASS_TOOLTIP = "Pass the main layer through unchanged.";
 
-// One LISTEN choice.
-struct ListenChoice {
-  const char* text;
-  std::int32_t listen;
-  const char* help;
-};
-inline constexpr ListenChoice LISTEN_LABELS[] = {
-    {"LAYER", 0, "Output this layer only, aligned. Use this in the mix."},
-    {"SUM", 1, "Output this layer aligned plus the sidechain layer. Mute the other layer's own send while you listen."},
-    {"SUM DRY", 2, "Output this layer unprocessed plus the sidechain layer, to compare with SUM."},
+inline constexpr ChoiceLabel LISTEN_LABELS[] = {
+    {"LAYER", static_cast<std::int32_t>(Listen::Layer), "Output this layer only, aligned. Use this in the mix."},
+    {"SUM", static_cast<std::int32_t>(Listen::Sum),
+     "Output this layer aligned plus the sidechain layer. Mute the other layer's own send while you listen."},
+    {"SUM DRY", static_cast<std::int32_t>(Listen::SumDry),
+     "Output this layer unprocessed plus the sidechain layer, to compare with SUM."},
 };
 
 // [main-thread] Draws the header in the available width. `view` is the frame's copy, stored back

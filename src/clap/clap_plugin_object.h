@@ -1,0 +1,33 @@
+// One plug-in object as the host holds it, reached through clap_plugin_t::plugin_data by the
+// adapter's tables (clap_plugin.cpp, clap_gui_tables.cpp).
+#pragma once
+
+#include <clap/host.h>
+#include <clap/plugin.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "clap/clap_gui.h"
+#include "clap/host_extensions.h"
+#include "editor/editor_feed.h"
+#include "instance/plugin_instance.h"
+
+namespace tessel {
+
+struct ClapPlugin {
+  explicit ClapPlugin(const clap_host_t* h)
+      : host(h),
+        gui(host, instance.params(), std::make_shared<QueueFeed>(instance.meter_queue(), instance.report_queue())) {}
+  clap_plugin_t plugin{};
+  HostExtensions host;  // looked up at init
+  PluginInstance instance;
+  ClapGuiExtension gui;  // the editor, its clap.gui calls and its outgoing parameter events
+  bool active = false;
+  std::uint32_t reported_latency = 0;
+};
+
+// [any-thread]
+inline ClapPlugin& clap_plugin_object(const clap_plugin_t* p) { return *static_cast<ClapPlugin*>(p->plugin_data); }
+
+}  // namespace tessel

@@ -23,6 +23,7 @@
 #include "instance/plugin_instance.h"
 #include "state/plugin_state.h"
 #include "state/state_stream.h"
+#include "tessel_version.h"
 
 namespace tessel {
 
@@ -41,7 +42,7 @@ const clap_plugin_descriptor_t DESCRIPTOR = {
     "",
     nullptr,
     nullptr,
-    "0.4.0",
+    TESSEL_VERSION,
     "Align the phase of a bass layer to a sidechain layer so the two sum instead of cancel",
     FEATURES,
 };

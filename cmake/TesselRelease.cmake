@@ -7,6 +7,11 @@
 # The module's link map, beside the module.
 target_link_options(tessel_clap PRIVATE "-Wl,-Map=$<TARGET_FILE:tessel_clap>.map")
 set_property(TARGET tessel_clap APPEND PROPERTY ADDITIONAL_CLEAN_FILES "$<TARGET_FILE:tessel_clap>.map")
+if(WIN32)
+  # No link time in the PE header: the same sources give the same bytes, so release archives
+  # built twice are identical.
+  target_link_options(tessel_clap PRIVATE -Wl,--no-insert-timestamp)
+endif()
 
 # Every target in the link closure of `root`, by a walk over the link properties.
 function(tessel_link_closure root out_var)

@@ -105,4 +105,8 @@ if(TESSEL_TESTS)
     COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/release/tests/notices_test.py" ${tessel_notices_target}
             "${CMAKE_BINARY_DIR}" "${tessel_clap_link_dir}" "$<TARGET_FILE:tessel_clap>.map")
   set_tests_properties(third_party_notices PROPERTIES LABELS release)
+  if(NOT WIN32)
+    add_test(NAME release_package COMMAND bash "${CMAKE_SOURCE_DIR}/release/tests/package_test.sh")
+    set_tests_properties(release_package PROPERTIES LABELS release)
+  endif()
 endif()

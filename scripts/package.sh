@@ -5,21 +5,23 @@
 # The version is the one the builds configured into the descriptor (project() in CMakeLists.txt).
 # The same builds give byte-identical archives: fixed times, order, owners and modes.
 # Run after the main job's builds (scripts/main.sh runs it at its end).
+#   scripts/package.sh [BUILD_ROOT [OUT]]   (defaults: build, out/release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+builds=${1:-build}
+out=${2:-out/release}
 
 version_of() {
-  local header="build/$1/src/clap/generated/tessel_version.h"
+  local header="$builds/$1/src/clap/generated/tessel_version.h"
   [ -f "$header" ] || { echo "package: $header missing; build the $1 preset first" >&2; exit 1; }
   sed -n 's/^#define TESSEL_VERSION "\(.*\)"$/\1/p' "$header"
 }
 version=$(version_of linux)
 [ "$(version_of windows)" = "$version" ] || { echo "package: the two builds carry different versions" >&2; exit 1; }
 for t in windows linux; do
-  [ -f "build/$t/out/Tessel.clap" ] || { echo "package: build/$t/out/Tessel.clap missing" >&2; exit 1; }
+  [ -f "$builds/$t/out/Tessel.clap" ] || { echo "package: $builds/$t/out/Tessel.clap missing" >&2; exit 1; }
 done
 
-out=out/release
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 rm -rf "$out"
@@ -29,7 +31,7 @@ mkdir -p "$out"
 stage_files() {
   local target=$1 dir="$stage/$1/Tessel-$version"
   mkdir -p "$dir"
-  cp "build/$target/out/Tessel.clap" "$dir/Tessel.clap"
+  cp "$builds/$target/out/Tessel.clap" "$dir/Tessel.clap"
   sed "s/@VERSION@/$version/g" "release/quick-start-$target.txt" > "$dir/QUICK-START.txt"
   python3 release/make_notices.py "$target" "$version" "$dir/THIRD-PARTY-NOTICES.txt"
   cp CHANGELOG.md "$dir/CHANGELOG.md"

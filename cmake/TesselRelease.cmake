@@ -93,7 +93,8 @@ foreach(t IN LISTS closure)
 endforeach()
 file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/release/build-inputs.txt" CONTENT "${lines}")
 
-if(TESSEL_TESTS)
+# The notices describe the release build; a sanitizer build links its runtime in as well.
+if(TESSEL_TESTS AND NOT TESSEL_SANITIZE)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   get_target_property(tessel_clap_link_dir tessel_clap BINARY_DIR)
   if(WIN32)
@@ -102,7 +103,7 @@ if(TESSEL_TESTS)
     set(tessel_notices_target linux)
   endif()
   add_test(NAME third_party_notices
-    COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/release/tests/notices_test.py" ${tessel_notices_target}
+    COMMAND "${Python3_EXECUTABLE}" "${CMAKE_SOURCE_DIR}/release/tests/notices_test.py" ${tessel_notices_target}
             "${CMAKE_BINARY_DIR}" "${tessel_clap_link_dir}" "$<TARGET_FILE:tessel_clap>.map")
   set_tests_properties(third_party_notices PROPERTIES LABELS release)
   if(NOT WIN32)

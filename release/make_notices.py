@@ -10,6 +10,7 @@ import json
 import os
 import subprocess
 import sys
+import textwrap
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TARGET_NAMES = {"linux": "Linux x86_64", "windows": "64-bit Windows"}
@@ -99,11 +100,11 @@ def notices(target, version):
              "component names the Debian package it was built from; its licence follows, quoted from",
              "that package's copyright file.", ""]
     for i, c in enumerate(comps, 1):
-        lines.append(f"{i:2d}. {c['name']}: {c['what']}")
+        lines.append(textwrap.fill(f"{i:2d}. {c['name']}: {c['what']}", width=96, subsequent_indent="    "))
     for c in comps:
         source, version_deb = package_info(c["package"])
         lines += ["", "=" * 100, c["name"], "=" * 100, "",
-                  f"Debian source package: {source} {version_deb} (installed as {c['package']})",
+                  f"Debian source package: {source} (installed as {c['package']} {version_deb})",
                   f"Licence, from {copyright_path(c['package'])}"
                   + (" (the paragraphs covering it)" if c.get("files") else "") + ":", "",
                   selected_text(c["package"], c.get("files"))]

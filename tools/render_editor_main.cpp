@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     tools::OfflineCallbacks callbacks;
     if (hold_after >= 0.0) {
       const auto hold_at = static_cast<std::size_t>(hold_after * main_layer.sample_rate);
-      callbacks.before_block = [&](std::size_t pos, Settings& settings) {
+      callbacks.before_block = [hold_at](std::size_t pos, Settings& settings) {
         if (pos >= hold_at) settings.mode = Mode::Hold;
       };
       (*params)[P_MODE].set_plain(static_cast<double>(Mode::Hold));  // where the run ends

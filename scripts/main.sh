@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The main job: builds Tessel.clap for 64-bit Windows and for Linux, aligns a demo pair of
-# cancelling bass layers with Tessel's own engine and analysis, and renders the same pair through
-# the built Linux binary, as a host would.
+# cancelling bass layers with Tessel's own engine and analysis, renders the same pair through
+# the built Linux binary, as a host would, and packs the release archives (scripts/package.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -27,3 +27,6 @@ echo
 echo "Binaries:"
 echo "  Windows x64:  out/Tessel-windows-x64.clap   (built at build/windows/out/Tessel.clap)"
 echo "  Linux x86_64: out/Tessel-linux-x86_64.clap  (built at build/linux/out/Tessel.clap)"
+echo
+echo "== The release archives (scripts/package.sh)"
+bash scripts/package.sh

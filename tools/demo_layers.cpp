@@ -1,5 +1,6 @@
 #include "demo_layers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -48,6 +49,69 @@ DemoLayers make_demo_layers(double fs, double seconds) {
     d.side.channels[0][i] = d.side.channels[1][i] = static_cast<float>(y);
   }
   return d;
+}
+
+namespace {
+
+// A plucked saw-like note every `period` seconds at f0, with a little noise of its own.
+std::vector<float> pluck_line(double fs, std::size_t n, double f0, double period, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> noise(0.0, 0.01);
+  std::vector<float> out(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / fs, u = std::fmod(t, period);
+    const double env = 0.6 * std::exp(-1.5 * u) * (1 - std::exp(-400 * u));
+    double saw = 0;
+    for (int k = 1; k <= 40 && k * f0 < 0.45 * fs; ++k) saw += std::sin(2 * std::numbers::pi * k * f0 * t) / k;
+    out[i] = static_cast<float>(env * saw * 0.5 + noise(rng));
+  }
+  return out;
+}
+
+AudioFile stereo(double fs, std::vector<float> mono) {
+  AudioFile f;
+  f.sample_rate = fs;
+  f.channels.assign(2, std::move(mono));
+  return f;
+}
+
+double rms(const std::vector<float>& x) {
+  double sum = 0;
+  for (float v : x) sum += static_cast<double>(v) * v;
+  return x.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(x.size()));
+}
+
+}  // namespace
+
+std::vector<NamedLayers> make_status_layers(double fs, double seconds) {
+  const auto n = static_cast<std::size_t>(fs * seconds);
+  const DemoLayers demo = make_demo_layers(fs, seconds);
+  const std::vector<float>& bass = demo.main.channels[0];
+  std::vector<NamedLayers> out;
+
+  out.push_back({"no-sidechain", {demo.main, stereo(fs, std::vector<float>(n, 0.0f))}});
+
+  // Far under the gate, yet loud enough for the sidechain to count as seen; then nothing.
+  std::vector<float> brief(n, 0.0f);
+  for (std::size_t i = 0; i < std::min(n, static_cast<std::size_t>(fs * 0.5)); ++i)
+    brief[i] = bass[i] * static_cast<float>(std::pow(10.0, -60.0 / 20.0));
+  out.push_back({"sidechain-silent", {demo.main, stereo(fs, std::move(brief))}});
+
+  std::vector<float> quiet = demo.side.channels[0];
+  const double gain = std::pow(10.0, -62.0 / 20.0) / rms(quiet);
+  for (float& v : quiet) v = static_cast<float>(v * gain);
+  out.push_back({"under-gate", {demo.main, stereo(fs, std::move(quiet))}});
+
+  out.push_back({"unrelated", {demo.main, stereo(fs, pluck_line(fs, n, 61.74, 0.93, 7))}});
+
+  // The main layer 1.5 ms behind: what a sample start or a plug-in's latency on it does.
+  const auto lag = static_cast<std::size_t>(std::lround(fs * 0.0015));
+  std::vector<float> behind(n, 0.0f);
+  for (std::size_t i = lag; i < n; ++i) behind[i] = bass[i - lag];
+  out.push_back({"late", {stereo(fs, std::move(behind)), stereo(fs, bass)}});
+
+  out.push_back({"demo", demo});
+  return out;
 }
 
 }  // namespace tessel::tools

@@ -1,6 +1,9 @@
 // A made-up pair of bass layers that cancel: the material the demo runs on.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "wav_file.h"
 
 namespace tessel::tools {
@@ -13,5 +16,19 @@ struct DemoLayers {
   AudioFile side;
 };
 DemoLayers make_demo_layers(double fs, double seconds);
+
+// Small pairs that put the analysis in each situation its status line tells of, `seconds` long
+// at `fs` (the guide's pictures are drawn from them):
+//   no-sidechain      the demo's main layer and a sidechain that never carries signal
+//   sidechain-silent  the sidechain plays very quietly for half a second, then stops
+//   under-gate        the sidechain plays throughout at about -62 dBFS, under the default gate
+//   unrelated         a 55 Hz note against a free-running 61.7 Hz note with noise of its own
+//   late              the same bass on both, the main layer 1.5 ms behind the sidechain
+//   demo              the demo pair (make_demo_layers)
+struct NamedLayers {
+  std::string name;
+  DemoLayers layers;
+};
+std::vector<NamedLayers> make_status_layers(double fs, double seconds);
 
 }  // namespace tessel::tools

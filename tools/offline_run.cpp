@@ -50,6 +50,7 @@ std::string run_offline(const AudioFile& main, const AudioFile& side, const Sett
     }
   };
 
+  Settings current = settings;
   std::vector<float*> main_ptr(channels);
   std::vector<const float*> side_ptr(side.channels.size());
   for (std::size_t pos = 0, blocks = 0; pos < n; pos += BLOCK) {
@@ -64,7 +65,11 @@ std::string run_offline(const AudioFile& main, const AudioFile& side, const Sett
     io.side_channels = side_len ? static_cast<std::uint32_t>(side_ptr.size()) : 0;
     io.side_frames = static_cast<std::uint32_t>(side_len);
     io.frames = static_cast<std::uint32_t>(len);
-    engine.process(settings, io, meter, meters);
+    if (cb.before_block) {
+      cb.before_block(pos, current);
+      if (const char* err = validate(current)) return err;
+    }
+    engine.process(current, io, meter, meters);
     // Taken after every block: the queue keeps only the newest two.
     MeterSnapshot m;
     while (meters.pop(m))

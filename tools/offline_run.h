@@ -20,6 +20,9 @@ struct OfflineCallbacks {
   std::function<void(const MeterSnapshot&)> on_meter;
   // After each processed block, with the frames done and the total.
   std::function<void(std::size_t done, std::size_t total)> on_progress;
+  // Before each block, with its position in frames: may change the settings from there on, as a
+  // producer changes a parameter while the part plays.
+  std::function<void(std::size_t pos, Settings& settings)> before_block;
 };
 
 struct OfflineResult {

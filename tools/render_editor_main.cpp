@@ -1,15 +1,20 @@
 // render_editor: the editor rendered offscreen to a PNG file.
 //   render_editor OUT.png [--size WxH] [--scale S] [--view main|advanced]
-//                         [--demo | --layers MAIN.wav SIDE.wav]
+//                         [--demo | --layers MAIN.wav SIDE.wav] [--mode follow|learn|hold]
+//                         [--hold-after SECONDS]
 // Without --demo or --layers it shows a fresh instance. With them (Linux) it first runs the
 // layers through the plug-in's own engine and analysis worker offline, as tessel_align does,
-// and shows the last report, the held meters and the parameters as they stand.
+// and shows the last report, the held meters and the parameters as they stand. --mode sets the
+// Mode for the run; --hold-after chooses HOLD that far into it, as a producer does after LEARN.
+// It prints the picture's size and the status line it drew.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "params/param_table.h"
+#include "readouts.h"
 #include "render_editor.h"
 #ifdef TESSEL_RENDER_LAYERS
 #include "demo_layers.h"
@@ -20,7 +25,7 @@ namespace {
 
 constexpr const char* USAGE =
     "usage: render_editor OUT.png [--size WxH] [--scale S] [--view main|advanced] [--demo | --layers MAIN.wav "
-    "SIDE.wav]\n";
+    "SIDE.wav] [--mode follow|learn|hold] [--hold-after SECONDS]\n";
 
 int usage() {
   std::fputs(USAGE, stderr);
@@ -35,6 +40,8 @@ int main(int argc, char** argv) {
   tools::RenderRequest r;
   bool demo = false;
   std::string main_path, side_path;
+  int mode = -1;             // the fresh instance's unless given
+  double hold_after = -1.0;  // seconds; never unless given
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     const bool has_value = i + 1 < argc;
@@ -54,11 +61,20 @@ int main(int argc, char** argv) {
       const std::string v = argv[++i];
       if (v != "main" && v != "advanced") return usage();
       r.view = v == "advanced" ? kit::View::Advanced : kit::View::Main;
+    } else if (a == "--mode" && has_value) {
+      const std::string m = argv[++i];
+      mode = m == "follow" ? 0 : m == "learn" ? 1 : m == "hold" ? 2 : -1;
+      if (mode < 0) return usage();
+    } else if (a == "--hold-after" && has_value) {
+      char* end = nullptr;
+      hold_after = std::strtod(argv[++i], &end);
+      if (*end || !(hold_after >= 0.0)) return usage();
     } else {
       return usage();
     }
   }
   auto params = std::make_shared<PluginParams>();
+  if (mode >= 0) (*params)[P_MODE].set_plain(mode);
   Editor editor(params, nullptr);
   if (demo || !main_path.empty()) {
 #ifdef TESSEL_RENDER_LAYERS
@@ -77,6 +93,13 @@ int main(int argc, char** argv) {
     // The parameters as they stand (a fresh instance's) drive the run.
     const Settings s = params->plain_settings();
     tools::OfflineCallbacks callbacks;
+    if (hold_after >= 0.0) {
+      const auto hold_at = static_cast<std::size_t>(hold_after * main_layer.sample_rate);
+      callbacks.before_block = [hold_at](std::size_t pos, Settings& settings) {
+        if (pos >= hold_at) settings.mode = Mode::Hold;
+      };
+      (*params)[P_MODE].set_plain(static_cast<double>(Mode::Hold));  // where the run ends
+    }
     callbacks.on_meter = [&](const MeterSnapshot& m) {
       editor.edit_ui_state([&](EditorUiState& st) { apply_meter(m, st); });
     };
@@ -102,5 +125,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%s: %d x %d\n", argv[1], image.width, image.height);
+  // The status line of the state the picture was drawn from.
+  const std::int32_t drawn_mode = read_controls(*params).mode;
+  editor.edit_ui_state([&](EditorUiState& st) {
+    std::printf("status: %s\n",
+                status_line(st.last_report, drawn_mode, st.sidechain_seen, st.held_side_db).text.c_str());
+  });
   return 0;
 }

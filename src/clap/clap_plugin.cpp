@@ -20,6 +20,7 @@
 #include "clap/host_call.h"
 #include "state/plugin_state.h"
 #include "state/state_stream.h"
+#include "tessel_version.h"
 
 namespace tessel {
 
@@ -38,7 +39,7 @@ const clap_plugin_descriptor_t DESCRIPTOR = {
     "",
     nullptr,
     nullptr,
-    "0.4.0",
+    TESSEL_VERSION,
     "Align the phase of a bass layer to a sidechain layer so the two sum instead of cancel",
     FEATURES,
 };

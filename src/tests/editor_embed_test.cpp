@@ -396,7 +396,7 @@ TEST(EditorWindow, ReopeningKeepsTheViewAndTheReportAndDrawsTheSamePixels) {
            rgba[i + 3];
   };
   EXPECT_EQ(pixel(600, 1) & 0xFFFFFF00u, rgba_of(kit::PANEL_TOP) & 0xFFFFFF00u);
-  EXPECT_EQ(pixel(230, 34) & 0xFFFFFF00u, rgba_of(kit::LINE) & 0xFFFFFF00u);  // the readouts card's top
+  EXPECT_EQ(pixel(230, 37) & 0xFFFFFF00u, rgba_of(kit::LINE) & 0xFFFFFF00u);  // the readouts card's top
 
   editor.edit_ui_state([](EditorUiState& s) {
     s.view = kit::View::Advanced;

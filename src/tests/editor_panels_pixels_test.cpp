@@ -97,8 +97,8 @@ TEST(PanelPixels, SelectionMetersAndBypassAtScaleOneAndTwo) {
     EXPECT_TRUE(near(r.at(listen.Min.x + 3, listen.Min.y + 3), kit::ACCENT_DIM)) << scale;
     EXPECT_FALSE(near(r.at(learn.Min.x + 3, learn.Min.y + 3), kit::ACCENT_DIM)) << scale;
     EXPECT_FALSE(near(r.at(sum.Min.x + 3, sum.Min.y + 3), kit::ACCENT_DIM)) << scale;
-    // BYPASS ends at the window's right edge and its text is drawn there.
-    EXPECT_EQ(bypass.Max.x, 1040.0f);
+    // BYPASS ends at the right edge of the central area and its text is drawn there.
+    EXPECT_EQ(bypass.Max.x, 1040.0f - EDGE_INSET_X);
     EXPECT_TRUE(r.has_text(bypass)) << scale;
     // MAIN at −30 dB fills half its bar, SIDECHAIN at −15 dB three quarters of the same bar.
     const float main_fill = r.run(kit::TEXT_SOFT, 0, 280, 200, 340);
@@ -119,7 +119,38 @@ TEST(PanelPixels, TheHelpLineStaysInsideTheMinimumWindow) {
       for (int x = 0; x < r.image.width / 2; ++x)
         if (near(r.image.at(x, y), kit::TEXT_MUTED, 6)) lowest = static_cast<float>(y) / scale;
     EXPECT_GT(lowest, 580.0f) << "the help line is the lowest muted text, at " << scale;
-    EXPECT_LT(lowest, 608.0f) << scale;
+    EXPECT_LT(lowest, 610.0f - EDGE_INSET_Y) << scale;
+  }
+}
+
+// Along all four edges of the window only the backdrop shows (its colours lie between PANEL and
+// PANEL_TOP): no card border, text or highlight reaches into the 7 points at the sides or the
+// 2 points at the top and bottom, at the minimum size with every panel at its longest too. The
+// resize mark in the bottom-right corner is the window's own.
+TEST(PanelPixels, OnlyTheBackdropTouchesTheWindowsEdges) {
+  const struct {
+    EditorSize size;
+    float scale;
+    bool longest;
+  } cases[] = {{{1040, 650}, 1.0f, false}, {{960, 610}, 1.0f, true}, {{960, 610}, 2.0f, true}};
+  for (const auto& c : cases) {
+    Render r(c.size, c.scale, c.longest);
+    ASSERT_TRUE(r.ok) << r.error;
+    const int w = r.image.width, h = r.image.height;
+    const auto px = [&](float points) { return static_cast<int>(points * c.scale); };
+    int outside = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool edge = x < px(7) || x >= w - px(7) || y < px(2) || y >= h - px(2);
+        if (!edge || (x >= w - px(24) && y >= h - px(24))) continue;
+        const std::uint32_t p = r.image.at(x, y);
+        const int cr = static_cast<int>(p >> 24), cg = static_cast<int>((p >> 16) & 0xFF),
+                  cb = static_cast<int>((p >> 8) & 0xFF);
+        // PANEL #0E0F11 to PANEL_TOP #141518, with a little rounding either way.
+        if (cr < 0x0C || cr > 0x16 || cg < 0x0D || cg > 0x17 || cb < 0x0F || cb > 0x1A)
+          if (outside++ < 5) ADD_FAILURE() << "#" << std::hex << p << std::dec << " at " << x << "," << y;
+      }
+    EXPECT_EQ(outside, 0) << c.size.width << " x " << c.size.height << " at scale " << c.scale;
   }
 }
 

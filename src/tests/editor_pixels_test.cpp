@@ -63,18 +63,19 @@ TEST(EditorPixels, BackdropCardBorderAndHighlightCarryThePalette) {
     // gamma conversion on the way to the framebuffer).
     EXPECT_TRUE(near(p.at(600, 1), rgba_of(kit::PANEL_TOP), 1)) << scale;
     EXPECT_TRUE(near(p.at(600, 648), rgba_of(kit::PANEL), 1)) << scale;
-    // The readouts card starts 34 points down (2, the 26-point header, 6): its 1-point LINE
-    // border, then the highlight (white at 16/255 over CARD_TOP) in the row below it.
-    EXPECT_TRUE(near(p.at(230, 34), rgba_of(kit::LINE), 2)) << scale;
-    EXPECT_TRUE(near(p.at(0, 100), rgba_of(kit::LINE), 2)) << scale;
+    // The readouts card starts 37 points down (the 3-point inset, 2, the 26-point header, 6) and
+    // 8 points in: its 1-point LINE border, then the highlight (white at 16/255 over CARD_TOP)
+    // in the row below it.
+    EXPECT_TRUE(near(p.at(230, 37), rgba_of(kit::LINE), 2)) << scale;
+    EXPECT_TRUE(near(p.at(8, 100), rgba_of(kit::LINE), 2)) << scale;
     if (scale == 1.0f) {
-      EXPECT_TRUE(near(p.at(230, 35), 0x303236FF, 2));
+      EXPECT_TRUE(near(p.at(230, 38), 0x303236FF, 2));
     }
     // Inside the card, the gradient starts at CARD_TOP.
-    EXPECT_TRUE(near(p.at(230, 38), rgba_of(kit::CARD_TOP), 2)) << scale;
-    // The plots card starts 4 points right of the readouts card's 280.
-    EXPECT_TRUE(near(p.at(284, 100), rgba_of(kit::LINE), 2)) << scale;
-    EXPECT_FALSE(near(p.at(282, 100), rgba_of(kit::LINE), 2)) << scale;
+    EXPECT_TRUE(near(p.at(230, 41), rgba_of(kit::CARD_TOP), 2)) << scale;
+    // The plots card starts 4 points right of the readouts card's 8 + 280.
+    EXPECT_TRUE(near(p.at(292, 100), rgba_of(kit::LINE), 2)) << scale;
+    EXPECT_FALSE(near(p.at(290, 100), rgba_of(kit::LINE), 2)) << scale;
   }
 }
 

@@ -57,6 +57,12 @@ void help_line(const EditorUiState& state) {
 
 void layout(ControlValues& values, EditorUiState& state) {
   kit::paint_backdrop();
+  // The central area: the backdrop reaches the window's edges, the content keeps clear of them.
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const float right = window->WorkRect.Max.x - EDGE_INSET_X;
+  kit::WidthLimit inset(right, window->WorkRect.Min.x + EDGE_INSET_X, right);
+  ImGui::Indent(EDGE_INSET_X);
+  kit::vspace(EDGE_INSET_Y);
   state.help_text = DEFAULT_HELP;
   state.pointer_down = any_pointer_down();
   // Every control is a Tab stop, in drawing order.
@@ -94,6 +100,7 @@ void layout(ControlValues& values, EditorUiState& state) {
   card({controls_width, 0.0f}, [&](float) { controls_panel(values, state, state.last_report); });
   separator();
   help_line(state);
+  ImGui::Unindent(EDGE_INSET_X);
 }
 
 }  // namespace tessel

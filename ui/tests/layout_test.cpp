@@ -5,13 +5,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "card.h"
 #include "frequency_text.h"
 #include "header.h"
 #include "headless_gui.h"
+#include "paint.h"
 #include "palette.h"
+#include "readouts.h"
 #include "region.h"
 
 using namespace tessel;
@@ -37,6 +41,18 @@ int first_vertex(const ImDrawList& dl, ImU32 colour) {
   for (int i = 0; i < dl.IdxBuffer.Size; ++i)
     if (dl.VtxBuffer[dl.IdxBuffer[i]].col == colour) return i;
   return -1;
+}
+
+// The box around every vertex a frame of the layout draws after the backdrop, which alone
+// reaches the window's edges.
+ImRect drawn_box(HeadlessGui& gui, ControlValues& values, EditorUiState& state) {
+  gui.frame([] { kit::paint_backdrop(); });
+  const int backdrop = gui.draw_list().VtxBuffer.Size;
+  gui.frame([&] { layout(values, state); });
+  ImRect box(ImVec2(1e9f, 1e9f), ImVec2(-1e9f, -1e9f));
+  const ImVector<ImDrawVert>& vtx = gui.draw_list().VtxBuffer;
+  for (int i = backdrop; i < vtx.Size; ++i) box.Add(vtx[i].pos);
+  return box;
 }
 
 TEST(Card, MarginBorderGradientAndHighlightInOrder) {
@@ -161,11 +177,12 @@ TEST(Layout, CardsOfBothViewsAndTheHelpLine) {
       EXPECT_EQ(readouts.GetWidth(), READOUTS_WIDTH + 30.0f) << "250 wide at any window width";
       EXPECT_EQ(readouts.GetHeight(), MIDDLE_ROW_HEIGHT + 30.0f);
       EXPECT_EQ(plots.Min.x, readouts.Max.x + 4.0f);
-      EXPECT_EQ(plots.Max.x, width) << "the plots card takes the rest";
+      EXPECT_EQ(readouts.Min.x, EDGE_INSET_X);
+      EXPECT_EQ(plots.Max.x, width - EDGE_INSET_X) << "the plots card takes the rest";
       EXPECT_EQ(plots.Min.y, readouts.Min.y) << "the row is aligned to its top";
       EXPECT_EQ(plots.GetHeight(), readouts.GetHeight()) << "190 + 4 + 124 = 318";
-      EXPECT_EQ(controls.Min.x, 0.0f);
-      EXPECT_EQ(controls.Max.x, width);
+      EXPECT_EQ(controls.Min.x, EDGE_INSET_X);
+      EXPECT_EQ(controls.Max.x, width - EDGE_INSET_X);
       EXPECT_GT(controls.Min.y, readouts.Max.y);
       if (view == kit::View::Main)
         main_rects = rects;
@@ -242,8 +259,41 @@ TEST(Layout, EveryPanelFilledFitsTheMinimumSize) {
       bottom = std::max(bottom, vtx[i].pos.y);
     }
     EXPECT_GT(top, rects[2].Max.y) << "under the controls card";
-    EXPECT_LE(bottom, 610.0f) << (view == kit::View::Main ? "Main" : "Advanced");
+    EXPECT_LE(bottom, 610.0f - EDGE_INSET_Y) << (view == kit::View::Main ? "Main" : "Advanced");
   }
+}
+
+// Cards, texts and lines keep the inset from all four edges of the window (the sides' lines may
+// spread their half-point of anti-aliasing into it), at the minimum size with every panel filled
+// and at larger sizes, in both views; only the backdrop reaches the edges.
+TEST(Layout, NothingButTheBackdropTouchesTheWindowsEdges) {
+  const struct {
+    ImVec2 size;
+    bool filled;
+  } cases[] = {{{960, 610}, true}, {{960, 610}, false}, {{1040, 650}, true}, {{1600, 900}, false}};
+  for (const auto& c : cases)
+    for (kit::View view : {kit::View::Main, kit::View::Advanced}) {
+      HeadlessGui gui(c.size);
+      ControlValues values;
+      EditorUiState state;
+      state.view = view;
+      if (c.filled) {
+        AnalysisReport& r = state.last_report;
+        r.status = AnalysisStatus::Late;
+        r.offset_ms = 0.42f;
+        r.offset_confidence = 0.9f;
+        r.fit.count = 4;
+        r.delay_spread_ms = 0.9f;
+        state.skipped_blocks = 123456;
+        state.sidechain_seen = true;
+      }
+      const ImRect box = drawn_box(gui, values, state);
+      const std::string where = std::to_string(int(c.size.x)) + (view == kit::View::Main ? " Main" : " Advanced");
+      EXPECT_GE(box.Min.x, EDGE_INSET_X - 1.0f) << where;
+      EXPECT_GE(box.Min.y, EDGE_INSET_Y) << where;
+      EXPECT_LE(box.Max.x, c.size.x - EDGE_INSET_X + 1.0f) << where;
+      EXPECT_LE(box.Max.y, c.size.y - EDGE_INSET_Y) << where;
+    }
 }
 
 }  // namespace

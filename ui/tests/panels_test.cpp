@@ -265,12 +265,12 @@ TEST(Header, ListenIsARadioAndBypassToggles) {
   EXPECT_EQ(fills, 1);
 }
 
-// BYPASS keeps to the right edge at every width; the group grows leftwards.
+// BYPASS keeps to the right edge of the central area at every width; the group grows leftwards.
 TEST(Header, BypassStaysAtTheRightEdge) {
   for (float w : {960.0f, 1040.0f, 1600.0f}) {
     PanelFixture p(ImVec2(w, 650));
     const ImRect bypass = p.rect_of("BYPASS");
-    EXPECT_EQ(bypass.Max.x, w) << w;
+    EXPECT_EQ(bypass.Max.x, w - EDGE_INSET_X) << w;
     EXPECT_GT(p.rect_of("LAYER").Min.x, p.rect_of("ADVANCED").Max.x) << w;
   }
 }
@@ -333,14 +333,14 @@ TEST(Controls, EqualColumnsInBothViews) {
       p.state.view = view;
       const bool advanced = view == kit::View::Advanced;
       const int n = advanced ? 6 : 3;
-      const float inner = w - 30.0f;
+      const float inner = w - 2.0f * EDGE_INSET_X - 30.0f;
       const float col = (inner - static_cast<float>(n - 1) * 10.0f) / static_cast<float>(n);
       std::vector<const char*> knobs = advanced ? std::vector<const char*>{"Response", "Low", "High", "Gate", "Output"}
                                                 : std::vector<const char*>{"Response", "Output"};
       for (std::size_t i = 0; i < knobs.size(); ++i) {
         const ImRect r = p.rect_of("##knob", knobs[i]);
         EXPECT_EQ(r.GetWidth(), KNOB_SIZE);
-        const float expected = 15.0f + static_cast<float>(i) * (col + 10.0f) + col * 0.5f;
+        const float expected = EDGE_INSET_X + 15.0f + static_cast<float>(i) * (col + 10.0f) + col * 0.5f;
         EXPECT_NEAR(r.GetCenter().x, expected, 1.0f) << knobs[i] << " at " << w;
       }
       p.frame();

@@ -278,8 +278,9 @@ TEST_F(StateHostTest, LoadedAlignmentIsHeardAtOnce) {
     p->stop_processing(p);
     p->deactivate(p);
   }
-  if (first_block.main_out == probe.main_in)
-    GTEST_SKIP() << "the engine does not apply the alignment to the audio yet; only equality was checked";
+  // The equalities above hold as well when no alignment is heard at all: the loaded one must change
+  // the layer, and so must the count of its sections.
+  EXPECT_NE(first_block.main_out, probe.main_in) << "the loaded alignment is not heard";
   EXPECT_NE(first_block_with('3'), four);
 }
 

@@ -7,6 +7,11 @@
 // With no files it makes a demo pair of bass layers that cancel. Writes DIR/aligned.wav (the
 // main layer through the alignment), DIR/sum.wav (aligned layer plus sidechain) and
 // DIR/plain_sum.wav (the two layers summed untouched); DIR defaults to out/align.
+//
+// Refused with a one-line message and exit 2: unreadable or empty files, different or unsupported
+// rates, layers too short for a measurement. Said on stderr and carried on: NaN or infinite input
+// samples (read as silence, as the plug-in hears them), a file shorter than its header announces,
+// output samples beyond the float range (clipped to it).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,7 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "analysis_channels.h"
+#include "analysis_status.h"
+#include "averaged_spectra.h"
 #include "demo_layers.h"
+#include "engine.h"
 #include "offline_run.h"
 #include "wav_file.h"
 
@@ -27,6 +36,26 @@ namespace {
 int fail(const std::string& msg) {
   std::fprintf(stderr, "tessel_align: %s\n", msg.c_str());
   return 2;
+}
+
+void warn(const std::string& msg) { std::fprintf(stderr, "tessel_align: warning: %s\n", msg.c_str()); }
+
+// What reading a layer found that the user should know: samples read as silence, a cut file.
+void warn_about(const std::string& path, const tools::AudioFile& file) {
+  if (file.non_finite > 0)
+    warn(path + ": " + std::to_string(file.non_finite) + " NaN or infinite samples read as silence");
+  if (file.announced_frames > 0)
+    warn(path + " is truncated: its header announces " + std::to_string(file.announced_frames) + " frames, it holds " +
+         std::to_string(file.frames()));
+}
+
+// The shortest stretch of both layers that gets a measurement: the analysis needs MIN_FRAMES
+// frames, and it looks every quarter second of audio, counted in whole blocks.
+std::size_t frames_to_measure(double sample_rate) {
+  const std::size_t n = fft_size_for(static_cast<float>(sample_rate));
+  const std::size_t frames = n + (MIN_FRAMES - 1) * (n / 2);
+  const auto quarter = static_cast<std::size_t>(std::ceil(0.25 * sample_rate / BLOCK_FRAMES)) * BLOCK_FRAMES;
+  return (frames + quarter - 1) / quarter * quarter;
 }
 
 std::string freq_text(float f) {
@@ -154,6 +183,10 @@ int main(int argc, char** argv) {
   } else {
     if (auto err = tools::read_wav(files[0], main_layer); !err.empty()) return fail(err);
     if (auto err = tools::read_wav(files[1], side_layer); !err.empty()) return fail(err);
+    for (std::size_t i = 0; i < 2; ++i)
+      if ((i == 0 ? main_layer : side_layer).frames() == 0) return fail(files[i] + ": no audio");
+    warn_about(files[0], main_layer);
+    warn_about(files[1], side_layer);
   }
   const std::size_t n = main_layer.frames();
   const std::size_t channels = main_layer.channels.size();
@@ -184,6 +217,20 @@ int main(int argc, char** argv) {
       next_progress += total / 10;
     }
   };
+  // Judged at a rate the engine runs at; at any other the run says so, the plainer message.
+  if (main_layer.sample_rate == side_layer.sample_rate &&
+      Engine::build(static_cast<float>(main_layer.sample_rate), static_cast<std::uint32_t>(channels)).engine) {
+    const std::size_t heard = std::min(n, side_layer.frames()), needed = frames_to_measure(main_layer.sample_rate);
+    if (heard < needed) {
+      char b[160];
+      std::snprintf(
+          b, sizeof b,
+          "too short to measure: %zu frames (%.3f s) of both layers, a measurement takes at least %zu (%.3f s)", heard,
+          static_cast<double>(heard) / main_layer.sample_rate, needed,
+          static_cast<double>(needed) / main_layer.sample_rate);
+      return fail(b);
+    }
+  }
   tools::OfflineResult run;
   if (auto err = tools::run_offline(main_layer, side_layer, settings, callbacks, run); !err.empty()) return fail(err);
   tools::AudioFile& aligned = run.processed;
@@ -204,15 +251,16 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(out_dir, ec);
   if (ec) return fail("cannot create " + out_dir.string());
   for (const auto& [name, file] :
-       {std::pair{"aligned.wav", &aligned}, std::pair{"sum.wav", &sum}, std::pair{"plain_sum.wav", &plain}})
+       {std::pair{"aligned.wav", &aligned}, std::pair{"sum.wav", &sum}, std::pair{"plain_sum.wav", &plain}}) {
+    // Layers near the largest float can sum beyond it; the files keep only finite samples.
+    if (const std::size_t clipped = tools::clip_to_float_range(*file))
+      warn(std::string(name) + ": " + std::to_string(clipped) + " samples beyond the float range clipped to it");
     if (auto err = tools::write_wav((out_dir / name).string(), *file); !err.empty()) return fail(err);
+  }
 
   std::printf("\nafter %.1f s of audio at %.0f Hz:\n", static_cast<double>(n) / main_layer.sample_rate,
               main_layer.sample_rate);
-  if (have_report)
-    print_report(last, settings.mode);
-  else
-    std::printf("  no analysis yet (the file is shorter than a quarter second)\n");
+  if (have_report) print_report(last, settings.mode);
   std::printf("wrote %s/aligned.wav, sum.wav, plain_sum.wav\n", out_dir.string().c_str());
   return 0;
 }

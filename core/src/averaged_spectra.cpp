@@ -56,7 +56,7 @@ void AveragedSpectra::push(const float* main, const float* side, std::size_t cou
 
 void AveragedSpectra::take_frame(float gate, float follow_weight, bool learn) {
   since_frame_ = 0;
-  float main_sum = 0.0f, side_sum = 0.0f;
+  float main_sum = 0.0f, side_sum = 0.0f, main_peak = 0.0f, side_peak = 0.0f;
   // Oldest sample first: write_pos is the oldest slot of a full ring.
   for (std::size_t i = 0; i < n_; ++i) {
     const std::size_t idx = (write_pos_ + i) & (n_ - 1);
@@ -64,17 +64,25 @@ void AveragedSpectra::take_frame(float gate, float follow_weight, bool learn) {
     work_[i] = {m * window_[i], s * window_[i]};
     main_sum += m * m;
     side_sum += s * s;
+    main_peak = std::fmax(main_peak, std::fabs(m));
+    side_peak = std::fmax(side_peak, std::fabs(s));
   }
   // A NaN, an infinity or a sample whose square overflows would stay in the averages for good
   // (and slip past the gate, since a comparison with NaN is false): such a frame is skipped and
   // leaves the gate's verdict and the sidechain level as they were.
   if (!std::isfinite(main_sum) || !std::isfinite(side_sum)) return;
-  const float main_rms = std::sqrt(main_sum / static_cast<float>(n_));
-  side_rms_ = std::sqrt(side_sum / static_cast<float>(n_));
-  if (main_rms < gate || side_rms_ < gate) {
+  const float main_ms = main_sum / static_cast<float>(n_), side_ms = side_sum / static_cast<float>(n_);
+  const float main_rms = std::sqrt(main_ms), side_rms = std::sqrt(side_ms);
+  if (main_rms < gate || side_rms < gate) {
+    side_rms_ = side_rms;
     gated_ = true;
     return;
   }
+  // A finite burst far above the layers' level would swamp the averages for many time constants,
+  // or overflow them for good: it is skipped like a non-finite frame.
+  if (is_burst(main_peak, main_ms, side_peak, side_ms)) return;
+  side_rms_ = side_rms;
+  follow_level(main_ms, side_ms, follow_weight);
   gated_ = false;
   fft_.forward(work_.data(), scratch_.data());
   if (frames_ < std::numeric_limits<std::uint32_t>::max()) ++frames_;
@@ -92,6 +100,30 @@ void AveragedSpectra::take_frame(float gate, float follow_weight, bool learn) {
     main_power_[k] += a * ((mr * mr + mi * mi) - main_power_[k]);
     side_power_[k] += a * ((sr * sr + si * si) - side_power_[k]);
   }
+}
+
+bool AveragedSpectra::is_burst(float main_peak, float main_ms, float side_peak, float side_ms) {
+  // Beyond what single precision can measure, whatever came before; an overflow reads as infinity.
+  const float n2 = static_cast<float>(n_) * static_cast<float>(n_);
+  if (main_ms * n2 > MAX_FRAME_POWER || side_ms * n2 > MAX_FRAME_POWER) return true;
+  const bool loud = level_frames_ > 0 && (main_peak * main_peak > BURST_RATIO * main_level_ ||
+                                          side_peak * side_peak > BURST_RATIO * side_level_);
+  if (!loud) {
+    loud_run_ = 0;
+    return false;
+  }
+  if (++loud_run_ <= MAX_BURST_FRAMES) return true;
+  // Loud for longer than a burst lasts: the layer changed level, and the reference starts again.
+  loud_run_ = 0;
+  level_frames_ = 0;
+  return false;
+}
+
+void AveragedSpectra::follow_level(float main_ms, float side_ms, float follow_weight) {
+  if (level_frames_ < std::numeric_limits<std::uint32_t>::max()) ++level_frames_;
+  const float a = std::fmax(1.0f / static_cast<float>(level_frames_), follow_weight);
+  main_level_ += a * (main_ms - main_level_);
+  side_level_ += a * (side_ms - side_level_);
 }
 
 }  // namespace tessel

@@ -1,6 +1,7 @@
 // The measuring half of the analyzer: the most recent stretch of both layers, cut into half-overlapping
 // Hann-windowed frames, and per FFT bin the averaged cross spectrum (main × conj(sidechain)) and the
-// two power spectra. Frames where either layer is under the gate are skipped.
+// two power spectra. Frames where either layer is under the gate are skipped, and so are frames holding
+// a non-finite sample or a burst far above the layers' recent level.
 #pragma once
 
 #include <complex>
@@ -15,6 +16,15 @@ namespace tessel {
 
 // [any-thread] The FFT length for a sample rate: about 85 ms of audio, a power of two from 1024 to 65536.
 std::size_t fft_size_for(float sample_rate);
+
+// A frame whose peak power lies this far above its layer's recent mean square (50 dB) is a burst, not
+// the layer: no bass layer's crest factor comes near it.
+inline constexpr float BURST_RATIO = 1e5f;
+// A level that stays up for more than this many frames in a row is the layer's new level.
+inline constexpr std::uint32_t MAX_BURST_FRAMES = 4;
+// The most mean square × N² a frame may carry: per-bin powers, their sums over bins and the products
+// of the two layers' powers then stay finite in single precision (about +84 dBFS RMS at N = 65536).
+inline constexpr float MAX_FRAME_POWER = 1e18f;
 
 class AveragedSpectra {
  public:
@@ -50,6 +60,11 @@ class AveragedSpectra {
 
  private:
   void take_frame(float gate, float follow_weight, bool learn);
+  // Whether a frame that passed the gate is a burst or too loud to measure, given each layer's peak
+  // and mean square; counts the loud frames in a row.
+  bool is_burst(float main_peak, float main_ms, float side_peak, float side_ms);
+  // Follows each layer's mean square over the frames averaged in, with the FOLLOW weight in every mode.
+  void follow_level(float main_ms, float side_ms, float follow_weight);
 
   float sample_rate_;
   std::size_t n_;
@@ -65,6 +80,11 @@ class AveragedSpectra {
   std::uint32_t frames_ = 0;
   float side_rms_ = 0.0f;
   bool gated_ = false;
+  // The layers' recent mean squares, the reference that tells a burst; kept when LEARN clears the
+  // averages.
+  float main_level_ = 0.0f, side_level_ = 0.0f;
+  std::uint32_t level_frames_ = 0;
+  std::uint32_t loud_run_ = 0;  // burst frames in a row
 };
 
 }  // namespace tessel

@@ -65,6 +65,18 @@ void finish_fit_problem(FitProblem& problem) {
   }
 }
 
+FitBand band_starting_at(float f, float sample_rate) {
+  FitBand band;
+  const float w = 6.2831855f * f / sample_rate;
+  band.cos_w = std::cos(w);
+  band.sin_w = std::sin(w);
+  band.cos_2w = std::cos(2.0f * w);
+  band.sin_2w = std::sin(2.0f * w);
+  band.weight = 1.0f / f;
+  band.report_band = report_band(f);
+  return band;
+}
+
 namespace {
 // Group index of a frequency: 1/32 octave steps from low, truncated with saturation like a cast.
 std::uint64_t group_of(float f, float low) {
@@ -92,14 +104,7 @@ void build_fit_problem(const AveragedSpectra& spectra, MeasuredBand band, FitPro
     const std::uint64_t group = group_of(f, band.low);
     if (!open || group != current_group) {
       if (open) problem.bands.push_back(current);
-      current = FitBand{};
-      const float w = 6.2831855f * f / sr;
-      current.cos_w = std::cos(w);
-      current.sin_w = std::sin(w);
-      current.cos_2w = std::cos(2.0f * w);
-      current.sin_2w = std::sin(2.0f * w);
-      current.weight = 1.0f / f;
-      current.report_band = report_band(f);
+      current = band_starting_at(f, sr);
       current_group = group;
       open = true;
     }

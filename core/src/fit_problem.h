@@ -57,6 +57,10 @@ struct MeasuredBand {
 // [any-thread]
 MeasuredBand measured_band(float low, float high, float sample_rate);
 
+// [any-thread] A band starting at frequency f, its sums still zero: the angles of f, weight 1/f and
+// the report band of f.
+FitBand band_starting_at(float f, float sample_rate);
+
 // [any-thread] Fill dry_power and total_weight from the bands, in band order.
 void finish_fit_problem(FitProblem& problem);
 

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "analysis_worker.h"
+#include "averaged_spectra.h"
 #include "engine.h"
 #include "fit_acceptance.h"
 #include "fit_objective.h"
@@ -315,5 +317,97 @@ TEST(AlignmentEndToEnd, LearnThenHoldKeepsTheLearnedAlignment) {
     EXPECT_EQ(run.heard, learned);
     EXPECT_EQ(learned.count, 1u);
     EXPECT_NEAR(learned.sections[0].fc, 200, 20);
+  }
+}
+
+namespace {
+
+// The layers' relation changes at `switch_at`: the sidechain is the main layer through `first`
+// before it and through `second` from then on.
+std::vector<float> sidechain_changing(const std::vector<float>& main, const Fit& first, const Fit& second,
+                                      std::size_t switch_at, float fs) {
+  auto side = through_chain(main, first, fs);
+  const auto other = through_chain(main, second, fs);
+  std::copy(other.begin() + static_cast<std::ptrdiff_t>(switch_at), other.end(),
+            side.begin() + static_cast<std::ptrdiff_t>(switch_at));
+  return side;
+}
+
+bool close_to(const Fit& fit, const Fit& target) {
+  return fit.count == target.count && fit.flip == target.flip &&
+         std::fabs(fit.sections[0].fc - target.sections[0].fc) < 0.1f * target.sections[0].fc;
+}
+
+// The frame of the first report from `from` on whose fit is close to `target`, or SIZE_MAX.
+std::size_t aligned_at(const EngineRun& run, const Fit& target, std::size_t from) {
+  for (std::size_t i = 0; i < run.reports.size(); ++i)
+    if (run.report_frame[i] >= from && close_to(run.reports[i].fit, target)) return run.report_frame[i];
+  return SIZE_MAX;
+}
+
+}  // namespace
+
+// A loud but finite burst in either layer, one sample or a hundred, at any level up to the largest
+// float, costs FOLLOW and LEARN no more than the frames it falls in plus the averaging time Response
+// asks for: the fit reaches the layers' relation (in FOLLOW after it changes) as soon as it does
+// without the burst, give or take that time, and the reports from then on say what the reports of
+// the run without the burst say.
+TEST(AlignmentEndToEnd, LoudBurstsCostNoMoreThanTheirFramesAndTheAveragingTime) {
+  const float fs = 48000;
+  const std::size_t n = frames_for(fs, 8), switch_at = frames_for(fs, 2.5f);
+  const auto main = sawtooth(55, fs, n, 0.3f, 0.03f, 7);
+  const Fit first = make_fit({{200, 0.8f}}), second = make_fit({{700, 2}}, true);
+  // FOLLOW hears the relation change at switch_at; LEARN hears the first relation throughout.
+  const auto changing = sidechain_changing(main, first, second, switch_at, fs);
+  const auto steady = through_chain(main, first, fs);
+  struct ModeCase {
+    Mode mode;
+    const std::vector<float>& side;
+    const Fit& target;
+    std::size_t burst_at, from;  // where the burst starts, where the fit is looked for
+  };
+  const ModeCase modes[] = {{Mode::Follow, changing, second, switch_at - frames_for(fs, 0.3f), switch_at},
+                            {Mode::Learn, steady, first, frames_for(fs, 0.3f), 0}};
+  for (const ModeCase& m : modes) {
+    Settings s;
+    s.listen = Listen::Sum;
+    s.mode = m.mode;
+    const EngineRun clean = run_engine(fs, main, m.side, s);
+    const std::size_t clean_at = aligned_at(clean, m.target, m.from);
+    ASSERT_NE(clean_at, SIZE_MAX) << "mode " << int(m.mode) << ": no alignment even without a burst";
+    // The frames a burst of up to 100 samples falls in, and the averaging time.
+    const std::size_t allowed = 3 * fft_size_for(fs) / 2 + frames_for(fs, s.response);
+    for (const float level : {1e3f, 1e6f, 1e10f, 1e18f, 3e38f}) {
+      for (const bool in_main : {true, false}) {
+        for (const std::size_t length : {std::size_t{1}, std::size_t{100}}) {
+          SCOPED_TRACE(::testing::Message() << "mode " << int(m.mode) << ", " << length << " samples of " << level
+                                            << " in the " << (in_main ? "main layer" : "sidechain"));
+          auto burst_main = main;
+          auto burst_side = m.side;
+          auto& layer = in_main ? burst_main : burst_side;
+          std::fill_n(layer.begin() + static_cast<std::ptrdiff_t>(m.burst_at), length, level);
+          const EngineRun run = run_engine(fs, burst_main, burst_side, s);
+          const std::size_t at = aligned_at(run, m.target, m.from);
+          EXPECT_LE(at, clean_at + allowed)
+              << "aligned after " << (at == SIZE_MAX ? "never" : std::to_string(double(at - m.from) / fs) + " s")
+              << ", without the burst after " << double(clean_at - m.from) / fs << " s";
+          // The reports are the clean run's, since both are taken at the same moments.
+          ASSERT_EQ(run.reports.size(), clean.reports.size());
+          for (std::size_t i = 0; i < run.reports.size(); ++i) {
+            if (run.report_frame[i] < m.burst_at + allowed) continue;
+            const AnalysisReport &r = run.reports[i], &c = clean.reports[i];
+            if (r.status != c.status || std::fabs(r.cancellation_cost_db - c.cancellation_cost_db) > 0.5f ||
+                std::fabs(r.recovered_db - c.recovered_db) > 0.5f) {
+              ADD_FAILURE() << "the report at " << double(run.report_frame[i]) / fs << " s reads status "
+                            << int(r.status) << ", cost " << r.cancellation_cost_db << " dB, recovered "
+                            << r.recovered_db << " dB; without the burst status " << int(c.status) << ", cost "
+                            << c.cancellation_cost_db << " dB, recovered " << c.recovered_db << " dB";
+              break;
+            }
+          }
+          EXPECT_GT(final_level(run, burst_main, burst_side, fs), -0.5);
+        }
+      }
+    }
   }
 }

@@ -223,3 +223,38 @@ TEST(AveragedSpectra, FramesHoldingNonFiniteSamplesAreSkipped) {
     EXPECT_GT(spectra.main_power()[200], 0.0f);
   }
 }
+
+// A level far above the layer's recent one is taken for a burst for at most MAX_BURST_FRAMES frames;
+// when it lasts, it is the layer's new level and is averaged from then on. A louder level within
+// any bass layer's crest factor is averaged at once, and one beyond what single precision can
+// measure never is.
+TEST(AveragedSpectra, ALevelThatLastsIsTheLayersNewLevel) {
+  const struct {
+    bool side;
+    float gain;
+    std::uint32_t frames_after;  // of the 10 frames after the jump
+  } cases[] = {{false, 1e3f, 10 - MAX_BURST_FRAMES},
+               {true, 1e3f, 10 - MAX_BURST_FRAMES},
+               {false, 30.0f, 10},
+               {true, 1e15f, 0},
+               {false, 1e15f, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.side ? "sidechain " : "main ") << c.gain);
+    AveragedSpectra spectra(48000);
+    const std::size_t n = spectra.fft_size(), before = 3 * n, total = 8 * n;
+    auto main = noise(total, 0.2f, 8), side = noise(total, 0.2f, 9);
+    for (std::size_t i = before; i < total; ++i) (c.side ? side : main)[i] *= c.gain;
+    const Settings s = settings_with(Mode::Follow);
+    spectra.push(main.data(), side.data(), before, s);
+    ASSERT_EQ(spectra.frames(), 5u);
+    const float power = (c.side ? spectra.side_power() : spectra.main_power())[200];
+    spectra.push(main.data() + before, side.data() + before, total - before, s);
+    EXPECT_EQ(spectra.frames(), 5u + c.frames_after);
+    const float after = (c.side ? spectra.side_power() : spectra.main_power())[200];
+    if (c.frames_after == 0) {
+      EXPECT_EQ(after, power);
+    } else {
+      EXPECT_GT(after, 0.1f * c.gain * c.gain * power);  // the new level rules the average
+    }
+  }
+}

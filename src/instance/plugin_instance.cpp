@@ -49,6 +49,7 @@ bool PluginInstance::initialize(float fs) {
   has_engine_.store(true, std::memory_order_release);
   worker_ = std::move(worker);
   last_fs_ = fs;
+  active_ = true;
   return true;  // the previous engine is dropped here, outside the lock
 }
 
@@ -58,7 +59,10 @@ void PluginInstance::reset() {
   meter_.counter = 0;
 }
 
-void PluginInstance::deactivate() { stop_running_worker(); }
+void PluginInstance::deactivate() {
+  stop_running_worker();
+  active_ = false;
+}
 
 void PluginInstance::stop_running_worker() {
   std::optional<WorkerHandle> worker;
@@ -78,7 +82,7 @@ void PluginInstance::process(const AudioBuffers& io) {
 }
 
 bool PluginInstance::reinitialize_after_load() {
-  if (last_fs_ <= 0.0f) return true;
+  if (!active_) return true;
   if (!initialize(last_fs_)) return false;
   reset();
   return true;

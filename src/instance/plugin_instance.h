@@ -47,10 +47,11 @@ class PluginInstance {
   // [audio-thread] One piece of a host block; buffers are left alone while there is no engine.
   // Takes only the plug-in lock; never allocates, never waits for the worker.
   void process(const AudioBuffers& io);
-  // [main-thread] After a state load: once activated (even if deactivated since), initialize again
-  // with the current layout and the last sample rate, then reset, so the restored alignment is
-  // heard from the next block and the analysis starts from it. Never activated: nothing to do, the
-  // first activation reads the restored values. False when that initialize fails.
+  // [main-thread] After a state load while active: initialize again with the current layout and
+  // the sample rate of the activation, then reset, so the restored alignment is heard from the next
+  // block and the analysis starts from it. Not active (never activated, or deactivated since):
+  // nothing to do, the next activation reads the restored values, and no analysis thread runs
+  // before it. False when that initialize fails.
   bool reinitialize_after_load();
 
   // [main-thread] Only while not active.
@@ -86,6 +87,7 @@ class PluginInstance {
   MeterState meter_;
   std::uint32_t layout_ = 0;
   float last_fs_ = 0.0f;
+  bool active_ = false;  // between a successful initialize and deactivate
 };
 
 }  // namespace tessel

@@ -40,7 +40,7 @@ std::optional<std::string> read_state_stream(StreamRead read, void* ctx) {
   if (!read_exact(read, ctx, reinterpret_cast<char*>(header), sizeof header)) return std::nullopt;
   std::uint64_t length = 0;
   for (int i = 7; i >= 0; --i) length = (length << 8) | header[i];
-  if (length == 0) return std::nullopt;
+  if (length == 0 || length > MAX_STATE_BYTES) return std::nullopt;
   // The announced length is only a claim: memory follows the bytes that really arrive.
   std::string text;
   while (text.size() < length) {

@@ -19,13 +19,16 @@ using StreamWrite = std::int64_t (*)(void* ctx, const void* buffer, std::uint64_
 
 // The most one read asks of the stream.
 inline constexpr std::size_t STREAM_PIECE = 64 * 1024;
+// The longest document a load accepts. Tessel's own are well under a kilobyte, so a longer one is no
+// Tessel state: it is refused on its announced length, before any of it is read.
+inline constexpr std::uint64_t MAX_STATE_BYTES = 1024 * 1024;
 
 // [main-thread] The length and the document, with as many writes as the stream needs; false as
 // soon as a write fails or takes nothing.
 bool write_state_stream(StreamWrite write, void* ctx, std::string_view document);
 
 // [main-thread] The document; nothing when the stream ends early or fails, or announces a length
-// of 0.
+// of 0 or beyond MAX_STATE_BYTES.
 std::optional<std::string> read_state_stream(StreamRead read, void* ctx);
 
 }  // namespace tessel

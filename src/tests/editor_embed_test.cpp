@@ -6,6 +6,7 @@
 #include <clap/ext/timer-support.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -329,9 +330,29 @@ TEST(EditorEmbedding, ADragEndsWhenThePointerIsTakenAway) {
   ASSERT_FALSE(h.resize_requests.empty()) << "the drag started";
   window.steal_pointer(child);
   h.settle();
+  const std::size_t asked = h.resize_requests.size();
+  const Size before = h.resize_requests.back();
   window.mouse(child, 1, 1194, 693);
-  h.run(120);
-  EXPECT_NE(h.resize_requests.back(), (Size{1200, 699})) << "the corner kept following the pointer";
+  // Time enough for the editor to have followed the move, were the drag still on.
+  const auto followed = [&] {
+    return std::any_of(h.resize_requests.begin() + static_cast<std::ptrdiff_t>(asked), h.resize_requests.end(),
+                       [&](const Size& s) { return s != before; });
+  };
+  for (int i = 0; i < 100 && !followed(); ++i) h.run(15);
+  EXPECT_FALSE(followed()) << "the corner kept following the pointer to " << h.resize_requests.back().first << " x "
+                           << h.resize_requests.back().second;
+  // The same move does reach the editor: a new drag from the corner follows it there.
+  int cw = 0, ch = 0;
+  window.child_size(child, cw, ch);
+  window.mouse(child, 1, cw - 6, ch - 6);
+  h.run(45);
+  window.mouse(child, 0, cw - 6, ch - 6);
+  h.run(45);
+  window.mouse(child, 1, 1194, 693);
+  for (int i = 0; i < 200 && h.resize_requests.back() != Size{1200, 699}; ++i) h.run(15);
+  EXPECT_EQ(h.resize_requests.back(), (Size{1200, 699})) << "a new drag did not follow the same move";
+  window.mouse(child, 2, 1194, 693);
+  h.settle();
   gui->destroy(p.get());
 }
 

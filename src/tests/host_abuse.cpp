@@ -2,12 +2,14 @@
 // the spirit of the plug-in validators hosts use. Each round, repeatable from its seed, activates
 // one instance several times at 44.1, 48, 96 and 192 kHz in both port configurations and plays
 // blocks of random sizes (0, 1, primes, up to the maximum) with parameter events at random frames
-// (out of range, NaN, infinite, modulation), bursts of NaN, infinities, denormals and full scale in
-// both layers, resets and start/stop processing; meanwhile the main thread saves and loads states.
+// (out of range, NaN, infinite, modulation), bursts of NaN, infinities, denormals, full scale and
+// loud finite values (1e3 up to the largest float) in both layers, resets and start/stop
+// processing; meanwhile the main thread saves and loads states, and loads some while inactive.
 //
 // Judged by: no crash (and no sanitizer report, under the sanitizer presets), output finite at
-// every sample whose input was finite, no allocation and no lock but the plug-in lock on the audio
-// thread, and at the end of every round the alignment heard equal to the one saved.
+// every sample whose input was finite (and not near the float maximum, see `fill`), no allocation
+// and no lock but the plug-in lock on the audio thread, no analysis thread after a load while
+// inactive, and at the end of every round the alignment heard equal to the one saved.
 //
 //   host_abuse_tests [--seed N|random] [--rounds N] [--first-round N] [--seconds S] [--editor]
 //                    [--plugin PATH/Tessel.clap]
@@ -38,6 +40,7 @@
 #include "alloc_counter.h"
 #include "clap/clap_extra.h"
 #include "test_host.h"
+#include "thread_probe.h"
 
 #if defined(__linux__)
 #include <X11/Xlib.h>
@@ -234,7 +237,7 @@ std::vector<double> impulse_response(const SavedFit& fit, float fs, std::size_t 
 
 struct Audio {
   std::vector<std::vector<float>> in, out, side;
-  std::vector<char> bad;  // per frame: some input sample not finite
+  std::vector<char> bad;  // per frame: some input sample not finite, or too near the float maximum
 };
 
 float pick_value(std::mt19937_64& rng) {
@@ -281,7 +284,21 @@ struct Material {
   }
   std::vector<float> main, side;
   std::size_t at = 0;
+  std::size_t unjudged = 0;  // frames left whose output may exceed the float range
 };
+
+// A finite burst beyond this level, once through the alignment (an allpass cascade rings for up to
+// about 0.2 s), summed with the other layer and raised by the +12 dB Output allows, can exceed the
+// largest float; the output is not judged for 2^18 frames after one (1.4 s at 192 kHz).
+constexpr float OVERFLOWING_LEVEL = 1e35f;
+constexpr std::size_t OVERFLOW_FRAMES = std::size_t{1} << 18;
+
+// A loud but finite value: 1e3 to the largest float, evenly spread in decibels, either sign.
+float pick_loud_value(std::mt19937_64& rng) {
+  const float exponent = std::uniform_real_distribution<float>(3.0f, 38.53f)(rng);
+  const float v = std::fmin(std::pow(10.0f, exponent), std::numeric_limits<float>::max());
+  return rng() % 2 ? v : -v;
+}
 
 // The material, now and then with a burst of NaN, infinities, denormals or full scale in either layer.
 void fill(std::mt19937_64& rng, Material& m, Audio& a, std::uint32_t frames, std::size_t channels) {
@@ -297,13 +314,21 @@ void fill(std::mt19937_64& rng, Material& m, Audio& a, std::uint32_t frames, std
     auto& ch = layer[rng() % channels];
     const std::uint32_t start = static_cast<std::uint32_t>(rng() % frames);
     const std::uint32_t length = std::min<std::uint32_t>(frames - start, 1 + static_cast<std::uint32_t>(rng() % 64));
-    for (std::uint32_t i = start; i < start + length; ++i) ch[i] = pick_value(rng);
+    const bool loud = rng() % 8 == 0;
+    for (std::uint32_t i = start; i < start + length; ++i) ch[i] = loud ? pick_loud_value(rng) : pick_value(rng);
   }
   a.bad.assign(frames, 0);
-  for (auto* layer : {&a.in, &a.side})
-    for (auto& ch : *layer)
-      for (std::uint32_t i = 0; i < frames; ++i)
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    for (auto* layer : {&a.in, &a.side})
+      for (auto& ch : *layer) {
         if (!std::isfinite(ch[i])) a.bad[i] = 1;
+        if (std::fabs(ch[i]) > OVERFLOWING_LEVEL) m.unjudged = OVERFLOW_FRAMES;
+      }
+    if (m.unjudged > 0) {
+      a.bad[i] = 1;
+      --m.unjudged;
+    }
+  }
 }
 
 EventList random_events(std::mt19937_64& rng, std::uint32_t frames) {
@@ -465,7 +490,7 @@ void judge(const AudioStats& stats, const char* what) {
 #endif
 }
 
-std::uint64_t plugin_lock_waits = 0, total_blocks = 0, state_calls = 0;
+std::uint64_t plugin_lock_waits = 0, total_blocks = 0, state_calls = 0, inactive_loads = 0;
 
 // [main-thread, between process calls] Plays `in` (one channel, copied to all) through the plug-in in
 // blocks of `block` frames with a silent sidechain; the first channel's output.
@@ -571,6 +596,15 @@ void round(const clap_plugin_t* p, std::uint64_t round_seed, bool threaded) {
     if (last) check_saved_fit_is_heard(p, static_cast<float>(rate), channels, max_frames);
     if (last && rng() % 4 == 0) return;  // destroyed while active
     p->deactivate(p);
+    if (rng() % 2 == 0) {
+      // Loaded while inactive: the values wait for the next activation, and no analysis runs
+      // meanwhile (a thread started now would have named itself within the pause).
+      const std::string state = rng() % 2 && !saved.empty() ? saved[rng() % saved.size()] : random_state(rng);
+      EXPECT_TRUE(load(p, state));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      EXPECT_EQ(count_threads_named("tessel-analysis"), 0) << "an analysis thread runs while inactive";
+      ++inactive_loads;
+    }
   }
 }
 
@@ -611,12 +645,12 @@ void run_rounds(bool threaded, const std::function<void(const clap_plugin_t*)>& 
     if (::testing::Test::HasFatalFailure()) return;
   }
   std::printf(
-      "%s: %llu rounds, %llu blocks, %llu saves and loads, %llu waits for the plug-in lock on the audio "
-      "thread\n",
+      "%s: %llu rounds, %llu blocks, %llu saves and loads (%llu loads while inactive), %llu waits for the "
+      "plug-in lock on the audio thread\n",
       threaded ? "threaded" : "taking turns", static_cast<unsigned long long>(rounds),
       static_cast<unsigned long long>(total_blocks), static_cast<unsigned long long>(state_calls),
-      static_cast<unsigned long long>(plugin_lock_waits));
-  total_blocks = state_calls = plugin_lock_waits = 0;
+      static_cast<unsigned long long>(inactive_loads), static_cast<unsigned long long>(plugin_lock_waits));
+  total_blocks = state_calls = plugin_lock_waits = inactive_loads = 0;
 }
 
 }  // namespace

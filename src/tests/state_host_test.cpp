@@ -135,6 +135,9 @@ TEST_F(StateHostTest, Examples) {
   };
   const std::string def(DEFAULT_DOCUMENT);
   const std::string hold = default_with({{FOLLOW, HOLD}});
+  // A document may end in white space; padded to the 1 MiB a state may hold, and one byte beyond.
+  const std::size_t bound = 1024 * 1024;
+  const std::string padded = doc(HOLD, "") + std::string(bound - doc(HOLD, "").size(), ' ');
   const Case cases[] = {
       {"fresh instance document", framed(def), true, def},
       {"every value changed", framed(RICH), true, RICH},
@@ -146,6 +149,8 @@ TEST_F(StateHostTest, Examples) {
        framed(doc(R"("mode":{"string":"hold"},"gate":{"f32":-40.0})",
                   R"("tessel-fit":"{\"flip\":true,\"count\":1,\"sections\":[[90,1],[90,1],[90,1]]}")")),
        true, default_with({{FOLLOW, HOLD}, {R"("gate":{"f32":-50.0})", R"("gate":{"f32":-40.0})"}})},
+      {"padded to the bound", framed(padded), true, hold},
+      {"padded beyond the bound", framed(padded + " "), false, def},
       {"short stream", framed(RICH).substr(0, 5), false, def},
       {"length beyond the stream", framed(RICH, RICH.size() + 1), false, def},
       {"zero length", framed(RICH, 0), false, def},
@@ -267,8 +272,9 @@ TEST_F(StateHostTest, LoadedAlignmentIsHeardAtOnce) {
     p->stop_processing(p);
     p->deactivate(p);
   }
-  if (first_block.main_out == probe.main_in)
-    GTEST_SKIP() << "the engine does not apply the alignment to the audio yet; only equality was checked";
+  // The equalities above hold as well when no alignment is heard at all: the loaded one must change
+  // the layer, and so must the count of its sections.
+  EXPECT_NE(first_block.main_out, probe.main_in) << "the loaded alignment is not heard";
   EXPECT_NE(first_block_with('3'), four);
 }
 

@@ -145,16 +145,43 @@ TEST(StateStream, LoadFailsOnShortStreamsAndZeroLength) {
   EXPECT_EQ(liar.load(), std::nullopt);
 }
 
-// An absurd announced length is never reserved: reading stops where the stream ends, after a
-// handful of bounded requests and allocations.
-TEST(StateStream, AbsurdLengthFailsQuicklyWithoutLargeAllocations) {
-  for (std::uint64_t length : {std::uint64_t{1} << 62, ~std::uint64_t{0}, std::uint64_t{1} << 40}) {
+// A length beyond MAX_STATE_BYTES is refused on the header alone, whether the stream only claims it
+// or really holds that many bytes: nothing more is read and nothing is allocated. A document of
+// exactly the bound still loads.
+TEST(StateStream, LengthBeyondTheBoundIsRefusedBeforeReading) {
+  const std::string at_bound(MAX_STATE_BYTES, ' ');
+  const struct {
+    const char* name;
+    std::string bytes;
+  } refused[] = {
+      {"claims 2^62 bytes", framed(std::string(100, ' '), std::uint64_t{1} << 62)},
+      {"claims 2^64 - 1 bytes", framed(std::string(100, ' '), ~std::uint64_t{0})},
+      {"claims one byte more than the bound", framed(std::string(100, ' '), MAX_STATE_BYTES + 1)},
+      {"holds one byte more than the bound", framed(at_bound + " ")},
+      {"holds 3 MiB", framed(std::string(3 * MAX_STATE_BYTES, ' '))},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
     Source source;
-    source.bytes = framed(std::string(100, ' '), length);
+    source.bytes = c.bytes;
     AllocationCounter allocations;
     EXPECT_EQ(source.load(), std::nullopt);
-    EXPECT_LE(allocations.count(), 2u);
-    EXPECT_LE(source.calls, 3u);
-    EXPECT_LE(source.largest_request, STREAM_PIECE);
+    EXPECT_EQ(allocations.count(), 0u);
+    EXPECT_EQ(source.at, 8u);
   }
+  Source source;
+  source.bytes = framed(at_bound);
+  EXPECT_EQ(source.load(), at_bound);
+}
+
+// A length within the bound is still only a claim: reading stops where the stream ends, after a
+// handful of bounded requests and allocations.
+TEST(StateStream, LengthBeyondTheStreamFailsQuicklyWithoutLargeAllocations) {
+  Source source;
+  source.bytes = framed(std::string(100, ' '), MAX_STATE_BYTES);
+  AllocationCounter allocations;
+  EXPECT_EQ(source.load(), std::nullopt);
+  EXPECT_LE(allocations.count(), 2u);
+  EXPECT_LE(source.calls, 3u);
+  EXPECT_LE(source.largest_request, STREAM_PIECE);
 }

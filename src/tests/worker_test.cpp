@@ -16,6 +16,7 @@
 #include "instance/plugin_instance.h"
 #include "state/plugin_state.h"
 #include "state/state_document.h"
+#include "state_fixtures.h"
 #include "test_host.h"
 #include "thread_probe.h"
 
@@ -58,6 +59,49 @@ TEST(Worker, ExactlyOneNamedThreadPerActivation) {
     EXPECT_EQ(workers_soon(2), 2);
   }  // destroyed while active: both workers stopped
   EXPECT_EQ(workers(), 0);
+}
+
+// A state load starts the analysis only while the instance is active. Loaded before the first
+// activation or after a deactivation, the values wait for the next activation, which plays the
+// loaded alignment, and no analysis thread runs before it; loaded while active, the worker starts
+// again from the loaded alignment.
+TEST(Worker, AStateLoadStartsTheAnalysisOnlyWhileActive) {
+  const std::string flipped_document = tessel::testing::default_with({{R"(\"flip\":false)", R"(\"flip\":true)"}});
+  const std::string default_document(tessel::testing::DEFAULT_DOCUMENT);
+  Fit flipped;
+  flipped.flip = true;
+  PluginInstance inst;
+  // What a host's clap.state load does.
+  const auto load = [&inst](const std::string& document) {
+    return load_state_document(*inst.params(), document) && inst.reinitialize_after_load();
+  };
+  const auto no_worker_appears = [] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return workers() == 0;
+  };
+  ASSERT_EQ(workers(), 0);
+  ASSERT_TRUE(load(flipped_document));
+  EXPECT_FALSE(inst.worker_running()) << "loaded before the first activation";
+  EXPECT_TRUE(no_worker_appears());
+  ASSERT_TRUE(inst.initialize(48000));
+  EXPECT_EQ(workers_soon(1), 1);
+  EXPECT_EQ(inst.engine()->current_chain().fit(), flipped);
+
+  inst.deactivate();
+  EXPECT_EQ(workers_soon(0), 0);
+  ASSERT_TRUE(load(default_document));
+  EXPECT_FALSE(inst.worker_running()) << "loaded after a deactivation";
+  EXPECT_TRUE(no_worker_appears());
+  ASSERT_TRUE(inst.initialize(44100));
+  EXPECT_EQ(workers_soon(1), 1);
+  EXPECT_EQ(inst.engine()->current_chain().fit(), Fit{});
+
+  ASSERT_TRUE(load(flipped_document));
+  EXPECT_TRUE(inst.worker_running()) << "loaded while active";
+  EXPECT_EQ(workers_soon(1), 1);
+  EXPECT_EQ(inst.engine()->current_chain().fit(), flipped);
+  inst.deactivate();
+  EXPECT_EQ(workers_soon(0), 0);
 }
 
 // A sleeping worker is woken by the stop request, so deactivation does not wait out the 5 ms nap.

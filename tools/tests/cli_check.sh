@@ -1,12 +1,13 @@
 # Sourced by the command-line tests: `check` runs "$tool" with the arguments after "--" and counts a
-# failure unless it exits as expected (0, or anything else) and prints the expected text.
+# failure unless it exits with exactly the expected code and prints the expected text (so a crash
+# after the right message still fails). The output is left in $out.
 failures=0
 check() {  # check NAME EXPECTED-EXIT EXPECTED-TEXT -- ARGS...
   local name=$1 want=$2 text=$3
   shift 4
   out=$("$tool" "$@" 2>&1)
   rc=$?
-  if { [ "$want" = 0 ] && [ $rc -ne 0 ]; } || { [ "$want" != 0 ] && [ $rc -eq 0 ]; } || ! grep -qF -- "$text" <<<"$out"; then
+  if [ "$rc" != "$want" ] || ! grep -qF -- "$text" <<<"$out"; then
     echo "FAIL $name: exit $rc, output: $out"
     failures=$((failures + 1))
   else

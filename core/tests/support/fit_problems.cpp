@@ -12,17 +12,11 @@ FitProblem formula_problem(float fs, float low, float high, const std::function<
     const float f = low * std::pow(2.0f, static_cast<float>(i) / 32.0f);
     if (f > high) break;
     const BandShape shape = band_at(f);
-    FitBand b;
+    // The bands' angles, weight and report band as the analysis gives them.
+    FitBand b = band_starting_at(f, fs);
     b.cross = shape.cross;
     b.coherent = shape.coherent ? shape.cross : std::complex<float>{};
     b.power = shape.power;
-    const float w = 6.2831855f * f / fs;
-    b.cos_w = std::cos(w);
-    b.sin_w = std::sin(w);
-    b.cos_2w = std::cos(2.0f * w);
-    b.sin_2w = std::sin(2.0f * w);
-    b.weight = 1.0f / f;
-    b.report_band = report_band(f);
     problem.bands.push_back(b);
   }
   finish_fit_problem(problem);

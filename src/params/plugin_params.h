@@ -12,6 +12,7 @@
 
 #include "chain.h"
 #include "params/param_table.h"
+#include "params/shared_mutex.h"
 #include "settings.h"
 
 namespace tessel {
@@ -105,7 +106,7 @@ class AlignmentSlot {
   }
 
  private:
-  mutable std::shared_mutex mutex_;
+  mutable SharedMutex mutex_;
   Fit fit_{};
   std::atomic<std::uint64_t> generation_{0};  // changed only under the write lock
 };

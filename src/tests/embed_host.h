@@ -139,8 +139,12 @@ class HostWindow {
   // Key presses the host's window received since the last call.
   int keys_received() {
 #if defined(_WIN32)
+    // Bounded in time: while a frame takes longer than the editor's timer period (a software
+    // renderer under Wine on a busy machine) a timer message is always due and the queue never
+    // empties.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (std::chrono::steady_clock::now() < end && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }

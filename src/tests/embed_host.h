@@ -218,6 +218,11 @@ class HostWindow {
   // Pointer input sent to the child window, as the window system would deliver it.
   void mouse(std::uintptr_t child, int type, int x, int y) {
 #if defined(_WIN32)
+    // The cursor goes there too: the system's own pointer messages (after a capture or a window
+    // change) then agree with the posted ones.
+    POINT at{x, y};
+    ClientToScreen(reinterpret_cast<HWND>(child), &at);
+    SetCursorPos(at.x, at.y);
     const UINT msg = type == 0 ? WM_LBUTTONDOWN : type == 1 ? WM_MOUSEMOVE : WM_LBUTTONUP;
     PostMessageA(reinterpret_cast<HWND>(child), msg, type == 2 ? 0 : MK_LBUTTON, MAKELPARAM(x, y));
 #else

@@ -50,12 +50,7 @@ const char* class_name() {
 const char* class_name() { return "TesselEditor"; }
 #endif
 
-class PuglEditorWindow final : public EditorWindow
-#if defined(_WIN32)
-    ,
-                               private Win32WindowHook::Listener
-#endif
-{
+class PuglEditorWindow final : public EditorWindow {
  public:
   PuglEditorWindow(EditorSize size_px, float scale, Client& client)
       : size_px_(size_px), scale_(scale > 0.0f ? scale : 1.0f), client_(client) {}
@@ -128,7 +123,7 @@ class PuglEditorWindow final : public EditorWindow
 #if defined(_WIN32)
     focus_.attach(hwnd());
     ShowWindow(hwnd(), SW_SHOWNA);
-    hook_.install(hwnd(), *this);
+    hook_.install(hwnd(), [this] { release_pointer(); });
     timer_ = puglStartTimer(view_, 1, FRAME_SECONDS) == PUGL_SUCCESS;  // the host pumps messages
 #else
     {
@@ -344,9 +339,6 @@ class PuglEditorWindow final : public EditorWindow
 
   // Ends every drag: the pointer's buttons are up for the next frame, so the frame ends open
   // gestures and the resize corner lets go.
-#if defined(_WIN32)
-  void pointer_lost() override { release_pointer(); }
-#endif
   void release_pointer() {
     for (bool& b : later_release_) b = false;
     press_unseen_ = false;

@@ -1,5 +1,7 @@
 #include "editor/window/win32_window_hook.h"
 
+#include <utility>
+
 #include "editor/window/editor_gl_context.h"
 
 namespace tessel {
@@ -18,9 +20,9 @@ bool is_character(UINT msg) {
 
 }  // namespace
 
-void Win32WindowHook::install(HWND window, Listener& listener) {
+void Win32WindowHook::install(HWND window, std::function<void()> pointer_lost) {
   window_ = window;
-  listener_ = &listener;
+  pointer_lost_ = std::move(pointer_lost);
   SetPropA(window_, WINDOW_PROP, this);
   pugl_proc_ = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32WindowHook::procedure)));
@@ -39,9 +41,9 @@ LRESULT CALLBACK Win32WindowHook::procedure(HWND hwnd, UINT msg, WPARAM wp, LPAR
   switch (msg) {
     case WM_CAPTURECHANGED:
       // Our own release of the capture at a button's release is not a loss.
-      if (reinterpret_cast<HWND>(lp) != hwnd && !self->button_up_) self->listener_->pointer_lost();
+      if (reinterpret_cast<HWND>(lp) != hwnd && !self->button_up_) self->pointer_lost_();
       break;
-    case WM_KILLFOCUS: self->listener_->pointer_lost(); break;
+    case WM_KILLFOCUS: self->pointer_lost_(); break;
     default: break;
   }
   // Alt+letter is the host's menus' (its own translation of the keystroke made it there); other

@@ -5,21 +5,17 @@
 
 #include <windows.h>
 
+#include <functional>
+
 #include "editor/window/keyboard_focus.h"
 
 namespace tessel {
 
 class Win32WindowHook {
  public:
-  class Listener {
-   public:
-    virtual ~Listener() = default;
-    // [main-thread] The pointer's capture or the keyboard went elsewhere: every drag ends.
-    virtual void pointer_lost() = 0;
-  };
-
   // [main-thread] In front of the window's procedure until remove() or the window's end.
-  void install(HWND window, Listener& listener);
+  // `pointer_lost` runs when the pointer's capture or the keyboard went elsewhere: every drag ends.
+  void install(HWND window, std::function<void()> pointer_lost);
   void remove();
 
   // [main-thread] The keystroke message being handled (message 0 outside one).
@@ -32,7 +28,7 @@ class Win32WindowHook {
   static LRESULT CALLBACK procedure(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
   HWND window_ = nullptr;
-  Listener* listener_ = nullptr;
+  std::function<void()> pointer_lost_;
   WNDPROC pugl_proc_ = nullptr;
   Keystroke current_;
   bool button_up_ = false;

@@ -7,12 +7,14 @@
 // and shows the last report, the held meters and the parameters as they stand. --mode sets the
 // Mode for the run; --hold-after chooses HOLD that far into it, as a producer does after LEARN.
 // It prints the picture's size and the status line it drew.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "editor/editor_bounds.h"
 #include "params/param_table.h"
 #include "readouts.h"
 #include "render_editor.h"
@@ -30,6 +32,29 @@ constexpr const char* USAGE =
 int usage() {
   std::fputs(USAGE, stderr);
   return 2;
+}
+
+int refuse(const char* what) {
+  std::fprintf(stderr, "render_editor: %s\n", what);
+  return 2;
+}
+
+// A side of --size: decimal digits only (no sign, no spaces), at most 9 of them.
+bool parse_side(const char*& p, unsigned& side) {
+  unsigned v = 0;
+  int digits = 0;
+  for (; *p >= '0' && *p <= '9'; ++p, ++digits) {
+    if (digits == 9) return false;
+    v = v * 10 + static_cast<unsigned>(*p - '0');
+  }
+  side = v;
+  return digits > 0;
+}
+
+bool parse_size(const char* text, unsigned& w, unsigned& h) {
+  const char* p = text;
+  if (!parse_side(p, w) || *p++ != 'x' || !parse_side(p, h)) return false;
+  return *p == '\0';
 }
 
 }  // namespace
@@ -52,11 +77,14 @@ int main(int argc, char** argv) {
       side_path = argv[++i];
     } else if (a == "--size" && has_value) {
       unsigned w = 0, h = 0;
-      if (std::sscanf(argv[++i], "%ux%u", &w, &h) != 2 || !w || !h) return usage();
+      if (!parse_size(argv[++i], w, h) || !w || !h) return refuse("--size takes WxH, two whole numbers above 0");
       r.size = {w, h};
     } else if (a == "--scale" && has_value) {
-      r.scale = std::strtof(argv[++i], nullptr);
-      if (!(r.scale > 0.0f)) return usage();
+      char* end = nullptr;
+      const char* text = argv[++i];
+      const double s = std::strtod(text, &end);
+      if (end == text || *end != '\0' || !editor_scale_ok(s)) return refuse("--scale takes a number from 0.25 to 8");
+      r.scale = static_cast<float>(s);
     } else if (a == "--view" && has_value) {
       const std::string v = argv[++i];
       if (v != "main" && v != "advanced") return usage();
@@ -68,10 +96,18 @@ int main(int argc, char** argv) {
     } else if (a == "--hold-after" && has_value) {
       char* end = nullptr;
       hold_after = std::strtod(argv[++i], &end);
-      if (*end || !(hold_after >= 0.0)) return usage();
+      if (*end || !(hold_after >= 0.0) || !std::isfinite(hold_after)) return usage();
     } else {
       return usage();
     }
+  }
+  // The picture is the window the editor would open: no larger than an 8K display.
+  if (const EditorSize px = Editor::scale_size(r.size, r.scale);
+      px.width > MAX_WINDOW_PIXELS.width || px.height > MAX_WINDOW_PIXELS.height) {
+    std::fprintf(stderr, "render_editor: %u x %u at scale %g is %u x %u pixels; the largest is %u x %u\n", r.size.width,
+                 r.size.height, static_cast<double>(r.scale), px.width, px.height, MAX_WINDOW_PIXELS.width,
+                 MAX_WINDOW_PIXELS.height);
+    return 2;
   }
   auto params = std::make_shared<PluginParams>();
   if (mode >= 0) (*params)[P_MODE].set_plain(mode);

@@ -47,6 +47,8 @@ bool ClapGuiExtension::create(const char* api, bool floating) {
 void ClapGuiExtension::destroy() {
   stop_driving();
   editor_.close();
+  // The host's scale belongs to the gui it was given for.
+  editor_.forget_host_scale();
   created_ = false;
 }
 

@@ -1,5 +1,6 @@
 #include "editor/editor.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "editor/window/editor_dpi.h"
@@ -18,6 +19,11 @@ EditorSize Editor::scale_size(EditorSize s, float scale) {
   return {side(s.width), side(s.height)};
 }
 
+EditorSize Editor::window_size(EditorSize logical, float scale) {
+  const EditorSize px = scale_size(logical, scale);
+  return {std::min(px.width, MAX_WINDOW_PIXELS.width), std::min(px.height, MAX_WINDOW_PIXELS.height)};
+}
+
 float Editor::scale() {
   if (!host_scale_ && !system_scale_known_ && !window_) {
     scale_ = screen_scale();
@@ -26,19 +32,23 @@ float Editor::scale() {
   return scale_;
 }
 
-EditorSize Editor::scaled_size() {
-  const EditorSize pending = params_->editor.pending_size();
-  return scale_size(pending.width != 0 ? pending : params_->editor.size(), scale());
-}
+EditorSize Editor::scaled_size() { return window_size(pending_ ? *pending_ : params_->editor.size(), scale()); }
 
 bool Editor::set_scale(double scale) {
   if (window_) return false;
-  const float s = static_cast<float>(scale);
-  // A factor that cannot size a window is refused rather than stored.
-  if (!(s > 0.0f) || !std::isfinite(s)) return false;
-  scale_ = s;
+  // A factor no display needs is refused rather than stored: it would size fonts and windows
+  // beyond what a frame can draw.
+  if (!editor_scale_ok(scale)) return false;
+  scale_ = static_cast<float>(scale);
   host_scale_ = true;
   return true;
+}
+
+void Editor::forget_host_scale() {
+  if (window_ || !host_scale_) return;
+  host_scale_ = false;
+  system_scale_known_ = false;
+  scale_ = 1.0f;
 }
 
 bool Editor::open(std::uintptr_t parent, EditorHost& host) {
@@ -50,11 +60,11 @@ bool Editor::open(std::uintptr_t parent, EditorHost& host) {
     const float told = scale();
     const float own = window_scale(parent);
     if (own != told) {
-      const EditorSize px = scale_size(params_->editor.size(), own);
+      const EditorSize px = window_size(params_->editor.size(), own);
       if (host.request_resize(px.width, px.height)) scale_ = own;
     }
   }
-  window_ = EditorWindow::open(parent, scale_size(params_->editor.size(), scale_), scale_, *this);
+  window_ = EditorWindow::open(parent, window_size(params_->editor.size(), scale_), scale_, *this);
   if (!window_) {
     host_ = nullptr;
     return false;
@@ -67,6 +77,8 @@ void Editor::close() {
   if (!window_) return;
   params_->editor.set_open(false);
   window_.reset();
+  set_pending(std::nullopt);
+  drag_pointer_.reset();
   // A knob held while the host closes the editor would leave the host in touch automation.
   {
     std::unique_lock lock(ui_lock_);
@@ -83,20 +95,44 @@ void Editor::on_timer() {
   if (window_) window_->tick();
 }
 
+void Editor::set_pending(std::optional<EditorSize> size) {
+  pending_ = size;
+  params_->editor.set_pending_size(size ? *size : EditorSize{0, 0});
+}
+
 bool Editor::take_resize(EditorSize& physical) {
-  const EditorSize pending = params_->editor.pending_size();
-  if (pending.width == 0) return false;
-  params_->editor.set_pending_size({0, 0});
-  const EditorSize px = scale_size(pending, scale_);
+  if (!pending_) return false;
+  const EditorSize wanted = *pending_;
+  set_pending(std::nullopt);
+  const EditorSize px = window_size(wanted, scale_);
   if (!host_ || !host_->request_resize(px.width, px.height)) return false;  // refused: dropped
-  params_->editor.set_size(pending);
+  params_->editor.set_size(wanted);
   physical = px;
   return true;
 }
 
+void Editor::follow_corner(std::optional<EditorSize> asked, ImVec2 pointer) {
+  if (!asked) {
+    drag_pointer_.reset();
+    return;
+  }
+  // The press itself asks for nothing: the corner is 12 points wide, and the size under the
+  // pointer is up to 6 points off the window's.
+  if (!drag_pointer_) {
+    drag_pointer_ = pointer;
+    return;
+  }
+  if (drag_pointer_->x == pointer.x && drag_pointer_->y == pointer.y) return;
+  drag_pointer_ = pointer;
+  const EditorSize largest = largest_logical_size(scale_);
+  const EditorSize wanted{std::min(asked->width, largest.width), std::min(asked->height, largest.height)};
+  set_pending(wanted == params_->editor.size() ? std::nullopt : std::optional(wanted));
+}
+
 void Editor::draw_frame(EditorHost& host, std::optional<ImVec2> pointer) {
   std::unique_lock lock(ui_lock_);
-  if (const auto asked = run_frame(*params_, *feed_, ui_, host, pointer)) params_->editor.set_pending_size(*asked);
+  const auto asked = run_frame(*params_, *feed_, ui_, host, pointer);
+  follow_corner(asked, pointer ? *pointer : ImGui::GetIO().MousePos);
 }
 
 void Editor::draw(std::optional<ImVec2> pointer) {

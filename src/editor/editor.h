@@ -8,11 +8,13 @@
 #include <optional>
 #include <shared_mutex>
 
+#include "editor/editor_bounds.h"
 #include "editor/editor_feed.h"
 #include "editor/editor_frame.h"
 #include "editor/window/editor_window.h"
 #include "editor_ui_state.h"
 #include "params/plugin_params.h"
+#include "params/shared_mutex.h"
 
 namespace tessel {
 
@@ -30,14 +32,20 @@ class Editor final : private EditorWindow::Client {
   void close();
   bool is_open() const { return window_ != nullptr; }
 
-  // [main-thread] Accepted only while closed. A host that never calls it gets the scale of the
-  // screen, and at opening that of its window.
+  // [main-thread] Accepted only while closed and only from MIN_EDITOR_SCALE to MAX_EDITOR_SCALE.
+  // A host that never calls it gets the scale of the screen, and at opening that of its window.
   bool set_scale(double scale);
+  // [main-thread] Drops the host's factor: the next opening starts from the screen's unless the
+  // host sets one again (each gui session brings its own).
+  void forget_host_scale();
   float scale();
-  // [main-thread] The pending size if any, else the stored size, times the scale factor.
+  // [main-thread] The window's size: the pending size if any, else the stored size, times the
+  // scale factor, each side at most MAX_WINDOW_PIXELS.
   EditorSize scaled_size();
   // [any-thread] size × scale, each side rounded (halves away from zero) and saturated.
   static EditorSize scale_size(EditorSize logical, float scale);
+  // [any-thread] scale_size bounded by MAX_WINDOW_PIXELS.
+  static EditorSize window_size(EditorSize logical, float scale);
 
   // [main-thread] Linux: the window's display descriptor and its handler; the 15 ms timer.
   int fd() const { return window_ ? window_->fd() : -1; }
@@ -45,7 +53,9 @@ class Editor final : private EditorWindow::Client {
   void on_timer();
 
   // [main-thread] The frame routine on the current ImGui context (used by the window and by
-  // offscreen renders): drain, read, draw, gestures; a corner drag becomes the pending size.
+  // offscreen renders): drain, read, draw, gestures. A corner drag becomes the pending size once
+  // the pointer has moved since the press or since the last size asked for; a size equal to the
+  // stored one is not asked for.
   void draw_frame(EditorHost& host, std::optional<ImVec2> pointer = std::nullopt);
 
   // [any-thread] A copy of the state kept across openings.
@@ -62,16 +72,23 @@ class Editor final : private EditorWindow::Client {
  private:
   bool take_resize(EditorSize& physical) override;
   void draw(std::optional<ImVec2> pointer) override;
+  void follow_corner(std::optional<EditorSize> asked, ImVec2 pointer);
+  void set_pending(std::optional<EditorSize> size);
 
   std::shared_ptr<PluginParams> params_;
   std::shared_ptr<EditorFeed> feed_;
-  mutable std::shared_mutex ui_lock_;
+  mutable SharedMutex ui_lock_;
   EditorUiState ui_;
   float scale_ = 1.0f;
   bool host_scale_ = false;  // set_scale was called: the host's factor, else the system's
   bool system_scale_known_ = false;
   EditorHost* host_ = nullptr;
   std::unique_ptr<EditorWindow> window_;
+  // The corner drag, on the main thread only: the size it asks for until the next frame carries
+  // it out, and where the pointer was at the press or at the last size asked for. EditorState's
+  // pending size mirrors pending_ for the host's threads and is never read back here.
+  std::optional<EditorSize> pending_;
+  std::optional<ImVec2> drag_pointer_;
 };
 
 }  // namespace tessel

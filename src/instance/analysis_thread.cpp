@@ -3,10 +3,79 @@
 #include <system_error>
 #include <utility>
 
+#if defined(_WIN32)
+#include <process.h>
+#include <windows.h>
+#endif
+
 #include "analysis_worker.h"
 #include "instance/thread_name.h"
 
 namespace tessel {
+
+#if defined(_WIN32)
+
+namespace {
+
+unsigned __stdcall run_body(void* body) {
+  (*static_cast<std::function<void()>*>(body))();
+  return 0;
+}
+
+}  // namespace
+
+WorkerThread::WorkerThread(std::function<void()> body)
+    : body_(std::make_unique<std::function<void()>>(std::move(body))) {
+  // _beginthreadex rather than CreateThread: the C runtime's per-thread data is set up and freed.
+  handle_ = reinterpret_cast<void*>(_beginthreadex(nullptr, 0, &run_body, body_.get(), 0, nullptr));
+  if (!handle_) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
+
+WorkerThread::~WorkerThread() {
+  // A thread still running when its handle goes would outlive its body: it is joined first.
+  join();
+}
+
+WorkerThread::WorkerThread(WorkerThread&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), body_(std::move(other.body_)) {}
+
+WorkerThread& WorkerThread::operator=(WorkerThread&& other) noexcept {
+  if (this != &other) {
+    join();
+    handle_ = std::exchange(other.handle_, nullptr);
+    body_ = std::move(other.body_);
+  }
+  return *this;
+}
+
+bool WorkerThread::joinable() const { return handle_ != nullptr; }
+
+void WorkerThread::join() {
+  if (!handle_) return;
+  WaitForSingleObject(static_cast<HANDLE>(handle_), INFINITE);
+  CloseHandle(static_cast<HANDLE>(handle_));
+  handle_ = nullptr;
+  body_.reset();
+}
+
+#else
+
+WorkerThread::WorkerThread(std::function<void()> body) : thread_(std::move(body)) {}
+WorkerThread::~WorkerThread() { join(); }
+WorkerThread::WorkerThread(WorkerThread&& other) noexcept = default;
+WorkerThread& WorkerThread::operator=(WorkerThread&& other) noexcept {
+  if (this != &other) {
+    join();
+    thread_ = std::move(other.thread_);
+  }
+  return *this;
+}
+bool WorkerThread::joinable() const { return thread_.joinable(); }
+void WorkerThread::join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+#endif
 
 std::optional<WorkerHandle> start_worker(float fs, const Fit& initial_fit, std::uint64_t generation,
                                          std::shared_ptr<AnalysisChannels> channels,
@@ -25,7 +94,7 @@ std::optional<WorkerHandle> start_worker(float fs, const Fit& initial_fit, std::
     }
   };
   try {
-    WorkerHandle handle{stop, std::thread(std::move(body))};
+    WorkerHandle handle{stop, WorkerThread(std::move(body))};
     return handle;
   } catch (const std::system_error&) {
     return std::nullopt;

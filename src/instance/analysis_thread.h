@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -15,9 +16,36 @@ namespace tessel {
 
 inline constexpr const char* WORKER_THREAD_NAME = "tessel-analysis";
 
+// A joinable thread. On Windows a thread of the system's own, joined by waiting on its handle:
+// winpthreads' join gives the joining thread (the host's) a thread record with a duplicated thread
+// handle and an event that nothing frees while that thread lives, so each load and unload of the
+// library would leave both behind in the host.
+class WorkerThread {
+ public:
+  WorkerThread() = default;
+  // [main-thread] Runs `body` on a new thread; throws std::system_error when none can be made.
+  explicit WorkerThread(std::function<void()> body);
+  ~WorkerThread();
+  WorkerThread(WorkerThread&& other) noexcept;
+  WorkerThread& operator=(WorkerThread&& other) noexcept;
+  WorkerThread(const WorkerThread&) = delete;
+  WorkerThread& operator=(const WorkerThread&) = delete;
+  bool joinable() const;
+  // [main-thread] Waits for the thread to end.
+  void join();
+
+ private:
+#if defined(_WIN32)
+  void* handle_ = nullptr;
+  std::unique_ptr<std::function<void()>> body_;
+#else
+  std::thread thread_;
+#endif
+};
+
 struct WorkerHandle {
   std::shared_ptr<StopFlag> stop;
-  std::thread thread;
+  WorkerThread thread;
 };
 
 // [main-thread] Spawns the thread with copies of fs and initial_fit, sharing channels, the

@@ -8,6 +8,7 @@
 #include <shared_mutex>
 
 #include "chain.h"
+#include "params/shared_mutex.h"
 
 namespace tessel {
 
@@ -47,7 +48,7 @@ class AlignmentSlot {
   }
 
  private:
-  mutable std::shared_mutex mutex_;
+  mutable SharedMutex mutex_;
   Fit fit_{};
   std::atomic<std::uint64_t> generation_{0};  // changed only under the write lock
 };

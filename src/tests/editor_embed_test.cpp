@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "editor/editor.h"
 #include "embed_host.h"
 #include "gl_driver_pin.h"
+#include "handle_count.h"
 #include "palette.h"
 #include "params/param_table.h"
 
@@ -233,6 +235,94 @@ TEST(EditorEmbedding, ARefusedResizeIsDropped) {
   gui->destroy(p.get());
 }
 
+// The corner asks the host only when the drag moves: a press alone asks nothing, a refused size is
+// not asked again while the pointer stays, and at the smallest size a drag further in asks
+// nothing more.
+TEST(EditorEmbedding, TheCornerAsksOnlyWhenTheDragMoves) {
+  ASSERT_NE(library().entry(), nullptr) << library().error();
+  HostWindow window(1300, 800);
+  ASSERT_TRUE(window.ok());
+  GuiHost h;
+  auto p = make(h);
+  const auto* gui = gui_of(p.get());
+  const clap_window_t parent = window.clap();
+  ASSERT_TRUE(gui->create(p.get(), API, false));
+  ASSERT_TRUE(gui->set_parent(p.get(), &parent));
+  h.run(200);
+  const std::uintptr_t child = window.child();
+  ASSERT_NE(child, 0u);
+  auto press = [&](int x, int y) {
+    window.mouse(child, 1, x, y);
+    h.run(45);
+    window.mouse(child, 0, x, y);
+    h.run(150);
+  };
+  // A press off the corner's centre, held, then let go.
+  press(1037, 647);
+  window.mouse(child, 2, 1037, 647);
+  h.run(60);
+  EXPECT_TRUE(h.resize_requests.empty()) << "a press alone resized to " << h.resize_requests.back().first;
+
+  h.accept_resize = false;
+  press(1034, 644);
+  window.mouse(child, 1, 1100, 700);
+  for (int i = 0; i < 200 && h.resize_requests.empty(); ++i) h.run(15);
+  h.run(200);  // the pointer stays: a dozen frames
+  EXPECT_EQ(h.resize_requests, (std::vector<Size>{{1106, 706}})) << "a refused size asked again";
+  window.mouse(child, 1, 1101, 700);
+  for (int i = 0; i < 200 && h.resize_requests.size() < 2; ++i) h.run(15);
+  h.run(100);
+  EXPECT_EQ(h.resize_requests, (std::vector<Size>{{1106, 706}, {1107, 706}})) << "the drag moved";
+  window.mouse(child, 2, 1101, 700);
+  h.run(60);
+
+  h.accept_resize = true;
+  h.resize_requests.clear();
+  press(1034, 644);
+  window.mouse(child, 1, 100, 50);
+  for (int i = 0; i < 200 && h.resize_requests.empty(); ++i) h.run(15);
+  h.run(100);
+  for (const int d : {10, 20, 30}) {
+    window.mouse(child, 1, 100 - d, 50 - d);
+    h.run(60);
+  }
+  window.mouse(child, 2, 70, 20);
+  h.run(60);
+  EXPECT_EQ(h.resize_requests, (std::vector<Size>{{960, 610}})) << "the smallest size asked again";
+  gui->destroy(p.get());
+}
+
+// A host's scale lasts one gui session: after destroy, a create without set_scale starts from the
+// screen's, as a fresh instance's does. Scales no display needs are refused.
+TEST(EditorEmbedding, TheHostsScaleLastsOneGuiSession) {
+  ASSERT_NE(library().entry(), nullptr) << library().error();
+  GuiHost fresh_host, h;
+  auto fresh = make(fresh_host);
+  auto p = make(h);
+  const auto* gui = gui_of(p.get());
+  ASSERT_TRUE(gui->create(fresh.get(), API, false));
+  std::uint32_t fw = 0, fh = 0;
+  ASSERT_TRUE(gui->get_size(fresh.get(), &fw, &fh));
+
+  ASSERT_TRUE(gui->create(p.get(), API, false));
+  for (const double bad : {100.0, 0.0, -2.0, 1e-3, 8.5, double{INFINITY}, double{NAN}})
+    EXPECT_FALSE(gui->set_scale(p.get(), bad)) << bad;
+  ASSERT_TRUE(gui->set_scale(p.get(), 2.0));
+  std::uint32_t w = 0, hh = 0;
+  ASSERT_TRUE(gui->get_size(p.get(), &w, &hh));
+  EXPECT_EQ(Size(w, hh), Size(2080, 1300));
+  ASSERT_TRUE(gui->set_scale(p.get(), 8.0));
+  ASSERT_TRUE(gui->get_size(p.get(), &w, &hh));
+  EXPECT_EQ(Size(w, hh), Size(7680, 4320)) << "8320 x 5200 bounded by an 8K display";
+  gui->destroy(p.get());
+
+  ASSERT_TRUE(gui->create(p.get(), API, false));
+  ASSERT_TRUE(gui->get_size(p.get(), &w, &hh));
+  EXPECT_EQ(Size(w, hh), Size(fw, fh)) << "the last session's scale lived on";
+  gui->destroy(p.get());
+  gui->destroy(fresh.get());
+}
+
 // Two instances with editors open at once; the host destroys one parent window before calling
 // gui destroy, and timer ticks keep arriving: no X error ends the process, the other editor keeps
 // working, and both tear down cleanly.
@@ -306,6 +396,113 @@ TEST(EditorEmbedding, KeysTheEditorDoesNotUseReachTheHost) {
 #endif
   gui->destroy(p.get());
 }
+
+#if defined(_WIN32)
+// What the host's top-level window received, as its window procedure sees it.
+struct TopLevelKeys {
+  int keydown = 0, keyup = 0, chars = 0, syskeydown = 0, syskeyup = 0, syschars = 0, keymenus = 0;
+};
+TopLevelKeys top_keys;
+LRESULT CALLBACK top_level_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_KEYDOWN: ++top_keys.keydown; break;
+    case WM_KEYUP: ++top_keys.keyup; break;
+    case WM_CHAR: ++top_keys.chars; break;
+    case WM_SYSKEYDOWN: ++top_keys.syskeydown; break;
+    case WM_SYSKEYUP: ++top_keys.syskeyup; break;
+    case WM_SYSCHAR: ++top_keys.syschars; break;
+    case WM_SYSCOMMAND:
+      if ((wp & 0xFFF0) == SC_KEYMENU) {
+        ++top_keys.keymenus;
+        return 0;
+      }
+      break;
+    default: break;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+// A host's message loop as hosts write it: its accelerators first, then TranslateMessage and
+// DispatchMessage. Peeked rather than waited for, so the test can end it.
+void host_loop(HWND top, HACCEL accelerators, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    MSG msg;
+    while (std::chrono::steady_clock::now() < end && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (TranslateAcceleratorA(top, accelerators, &msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    sleep_ms(5);
+  }
+}
+
+// A key the editor does not keep reaches the host's top-level exactly once, with exactly one
+// character, whether the editor sits right in the top-level or inside an embedding window that
+// passes no keys on (as most do not); Alt+F opens the host's menu once.
+TEST(EditorEmbedding, AKeyReachesTheHostsTopLevelOnce) {
+  ASSERT_NE(library().entry(), nullptr) << library().error();
+  WNDCLASSA top_class{};
+  top_class.lpfnWndProc = top_level_proc;
+  top_class.hInstance = GetModuleHandleA(nullptr);
+  top_class.lpszClassName = "TesselTestTopLevel";
+  RegisterClassA(&top_class);
+  WNDCLASSA embed_class{};
+  embed_class.lpfnWndProc = DefWindowProcA;
+  embed_class.hInstance = GetModuleHandleA(nullptr);
+  embed_class.lpszClassName = "TesselTestEmbedding";
+  RegisterClassA(&embed_class);
+  ACCEL save{FCONTROL | FVIRTKEY, 'S', 100};
+  HACCEL accelerators = CreateAcceleratorTableA(&save, 1);
+
+  for (const bool embedded : {false, true}) {
+    SCOPED_TRACE(embedded ? "inside an embedding window" : "right in the top-level");
+    HWND top = CreateWindowExA(0, top_class.lpszClassName, "host", WS_POPUP | WS_VISIBLE, 0, 0, 1300, 800, nullptr,
+                               nullptr, top_class.hInstance, nullptr);
+    ASSERT_NE(top, nullptr);
+    HWND parent = embedded ? CreateWindowExA(0, embed_class.lpszClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, 1300, 800,
+                                             top, nullptr, embed_class.hInstance, nullptr)
+                           : top;
+    ASSERT_NE(parent, nullptr);
+    GuiHost h;
+    auto p = make(h);
+    const auto* gui = gui_of(p.get());
+    clap_window_t w{};
+    w.api = API;
+    w.win32 = parent;
+    ASSERT_TRUE(gui->create(p.get(), API, false));
+    ASSERT_TRUE(gui->set_parent(p.get(), &w));
+    host_loop(top, accelerators, 150);
+    HWND child = GetWindow(parent, GW_CHILD);
+    ASSERT_NE(child, nullptr);
+    SetFocus(child);  // the editor holds the keyboard
+    ASSERT_EQ(GetFocus(), child);
+
+    top_keys = {};
+    PostMessageA(child, WM_KEYDOWN, VK_SPACE, (0x39 << 16) | 1);
+    PostMessageA(child, WM_KEYUP, VK_SPACE, (0x39 << 16) | 1 | (1 << 30) | (1u << 31));
+    host_loop(top, accelerators, 150);
+    EXPECT_EQ(top_keys.keydown, 1) << "space";
+    EXPECT_EQ(top_keys.chars, 1) << "space's character";
+    EXPECT_EQ(top_keys.keyup, 1) << "space";
+
+    top_keys = {};
+    constexpr LPARAM ALT = 1 << 29;
+    PostMessageA(child, WM_SYSKEYDOWN, 'F', ALT | (0x21 << 16) | 1);
+    PostMessageA(child, WM_SYSKEYUP, 'F', ALT | (0x21 << 16) | 1 | (1 << 30) | (1u << 31));
+    host_loop(top, accelerators, 150);
+    EXPECT_EQ(top_keys.syskeydown, 1) << "Alt+F";
+    EXPECT_EQ(top_keys.syschars, 1) << "Alt+F's character";
+    EXPECT_EQ(top_keys.keymenus, 1) << "Alt+F's menu";
+    EXPECT_EQ(top_keys.chars, 0) << "Alt+F as a plain character";
+
+    gui->destroy(p.get());
+    p.reset();
+    DestroyWindow(top);
+  }
+  DestroyAcceleratorTable(accelerators);
+}
+#endif
 
 // A drag whose pointer is taken away ends there: the resize corner stops following the pointer.
 TEST(EditorEmbedding, ADragEndsWhenThePointerIsTakenAway) {
@@ -435,6 +632,26 @@ TEST(EditorWindow, ReopeningKeepsTheViewAndTheReportAndDrawsTheSamePixels) {
   EXPECT_EQ(s.last_report.offset_ms, 2.5f);
   EXPECT_EQ(s.help_text, DEFAULT_HELP) << "the help text starts again each frame";
   editor.close();
+}
+
+// A stored size from its saved range opens no larger than an 8K display, and draws.
+TEST(EditorWindow, AStoredSizeBeyondTheLargestWindowOpensBounded) {
+  HostWindow window(1100, 700);
+  ASSERT_TRUE(window.ok());
+  auto params = std::make_shared<PluginParams>();
+  params->editor.set_size({16384, 16384});
+  Editor editor(params, nullptr);
+  ASSERT_TRUE(editor.set_scale(1.0));
+  QuietHost host;
+  ASSERT_TRUE(editor.open(window.native(), host));
+  int w = 0, h = 0;
+  window.child_size(window.child(), w, h);
+  EXPECT_EQ(w, 7680);
+  EXPECT_EQ(h, 4320);
+  editor.on_timer();
+  EXPECT_GE(editor.window()->frames_drawn(), 1u);
+  editor.close();
+  EXPECT_EQ(params->editor.size(), (EditorSize{16384, 16384})) << "the stored size is kept";
 }
 
 // A knob still held when the host closes the editor: its gesture ends with the editor, so the
@@ -648,6 +865,18 @@ TEST(EditorWindow, ReopeningManyTimesGrowsNothing) {
   const int windows = thread_windows();
   for (int i = 0; i < 10; ++i) cycle();
   EXPECT_EQ(thread_windows(), windows) << "a window kept per opening";
+  // An editor object of each instance, opened and closed: no handle stays behind when it goes.
+  auto instance = [&] {
+    Editor other(std::make_shared<PluginParams>(), nullptr);
+    ASSERT_TRUE(other.open(window.native(), host));
+    other.on_timer();
+    other.close();
+    (void)other.ui_state();
+  };
+  instance();
+  const HandleCounts handles = handles_by_type();
+  for (int i = 0; i < 4; ++i) instance();
+  EXPECT_EQ(grown(handles, handles_by_type()), "") << "an editor object's handles kept";
 #else
   const int before = gl_library_loads.load();
   cycle();

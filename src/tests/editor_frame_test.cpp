@@ -353,12 +353,102 @@ TEST(EditorObject, SizeAndScaleRules) {
   EXPECT_EQ(editor.scaled_size(), (EditorSize{2080, 1300}));
   EXPECT_TRUE(editor.set_scale(1.25));
   EXPECT_EQ(editor.scaled_size(), (EditorSize{1300, 813})) << "812.5 rounds away from zero";
-  params->editor.set_pending_size({1206, 707});
-  EXPECT_EQ(editor.scaled_size(), (EditorSize{1508, 884})) << "the pending size first";
   EXPECT_FALSE(editor.set_scale(0.0));
   EXPECT_FALSE(editor.set_scale(NAN));
   EXPECT_EQ(editor.scale(), 1.25f);
   EXPECT_EQ(Editor::scale_size({4000000000u, 1}, 2.0f), (EditorSize{4294967295u, 2})) << "saturated";
+}
+
+// The host's scale is taken from a quarter to eight; the window is never larger than an 8K
+// display, whatever size is stored.
+TEST(EditorObject, ScaleAndWindowBounds) {
+  const std::pair<double, bool> scales[] = {{0.25, true},      {8.0, true},        {1.0, true},      {0.2499, false},
+                                            {8.001, false},    {100.0, false},     {0.0, false},     {-1.0, false},
+                                            {INFINITY, false}, {-INFINITY, false}, {NAN, false},     {1e300, false},
+                                            {3.0, true},       {1e-300, false},    {4.0000001, true}};
+  for (const auto& [scale, ok] : scales) {
+    Editor editor(std::make_shared<PluginParams>(), nullptr);
+    ASSERT_TRUE(editor.set_scale(1.5));
+    EXPECT_EQ(editor.set_scale(scale), ok) << scale;
+    EXPECT_EQ(editor.scale(), ok ? static_cast<float>(scale) : 1.5f) << "a refused scale leaves the old: " << scale;
+  }
+  struct Case {
+    EditorSize stored;
+    double scale;
+    EditorSize window;
+  };
+  for (const Case& c : {Case{{16384, 16384}, 1.0, {7680, 4320}}, Case{{1040, 650}, 8.0, {7680, 4320}},
+                        Case{{960, 540}, 8.0, {7680, 4320}}, Case{{960, 610}, 0.25, {240, 153}},
+                        Case{{7680, 4320}, 1.0, {7680, 4320}}, Case{{7681, 100}, 1.0, {7680, 100}}}) {
+    auto params = std::make_shared<PluginParams>();
+    params->editor.set_size(c.stored);
+    Editor editor(params, nullptr);
+    ASSERT_TRUE(editor.set_scale(c.scale));
+    EXPECT_EQ(editor.scaled_size(), c.window) << c.stored.width << " x " << c.stored.height << " at " << c.scale;
+    EXPECT_EQ(params->editor.size(), c.stored) << "the stored size stays as it was";
+  }
+}
+
+// The editor's own frame as the window runs it: the corner drag's size waits in the editor, and
+// the shared state only mirrors it.
+struct EditorFrameFixture : ::testing::Test {
+  HeadlessGui gui{ImVec2(1040, 650)};
+  std::shared_ptr<PluginParams> params = std::make_shared<PluginParams>();
+  Editor editor{params, nullptr};
+  Recorder gestures;
+  EditorFrameFixture() { editor.set_scale(1.0); }
+  void frame() {
+    const ImVec2 pointer = gui.io().MousePos;
+    gui.raw_frame([&] { editor.draw_frame(gestures, pointer); });
+  }
+  void press_at(ImVec2 p) {
+    gui.move(p);
+    frame();
+    gui.press();
+    frame();
+    frame();
+  }
+};
+
+// A press on the corner asks for nothing until the pointer moves: the corner is 12 points wide
+// and its centre is 6 points inside the window's edge.
+TEST_F(EditorFrameFixture, APressOnTheCornerWithoutMovingChangesNothing) {
+  for (const ImVec2 p : {ImVec2(1035, 645), ImVec2(1039.5f, 649.5f), ImVec2(1029, 639), ImVec2(1034, 644)}) {
+    press_at(p);
+    EXPECT_EQ(editor.scaled_size(), (EditorSize{1040, 650})) << p.x << ", " << p.y;
+    EXPECT_EQ(params->editor.pending_size().width, 0u) << p.x << ", " << p.y;
+    gui.release();
+    frame();
+  }
+  // Once the pointer moves the drag asks, and the shared state mirrors it.
+  press_at(ImVec2(1035, 645));
+  gui.move(ImVec2(1200.4f, 700.5f));
+  frame();
+  EXPECT_EQ(editor.scaled_size(), (EditorSize{1206, 707})) << "the pending size first";
+  EXPECT_EQ(params->editor.pending_size(), (EditorSize{1206, 707}));
+  EXPECT_EQ(params->editor.size(), (EditorSize{1040, 650})) << "not stored before the host agrees";
+  gui.release();
+  frame();
+}
+
+// A drag is bounded by the largest window; a move that leaves the size as stored asks nothing.
+TEST_F(EditorFrameFixture, ADragAsksNoMoreThanTheLargestWindowAndNothingUnchanged) {
+  press_at(ImVec2(1034, 644));
+  gui.move(ImVec2(20000, 9000));
+  frame();
+  EXPECT_EQ(params->editor.pending_size(), MAX_WINDOW_PIXELS);
+  gui.move(ImVec2(1034.2f, 644.3f));
+  frame();
+  EXPECT_EQ(params->editor.pending_size().width, 0u) << "the stored size is not asked for";
+  gui.release();
+  frame();
+  ASSERT_TRUE(editor.set_scale(4.0));
+  press_at(ImVec2(1034, 644));
+  gui.move(ImVec2(5000, 5000));
+  frame();
+  EXPECT_EQ(params->editor.pending_size(), (EditorSize{1920, 1080})) << "7680 x 4320 at scale 4";
+  gui.release();
+  frame();
 }
 
 // Without a scale from the host, the screen's DPI sets it, in quarters, never below 1.

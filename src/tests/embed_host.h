@@ -140,8 +140,9 @@ class HostWindow {
   // Key presses the host's window received since the last call.
   int keys_received() {
 #if defined(_WIN32)
-    // Bounded like run(): while frames are slower than the editor's timer a timer message is
-    // always due, and a loop that waits for an empty queue never ends.
+    // Bounded in time: while a frame takes longer than the editor's timer period (a software
+    // renderer under Wine on a busy machine) a timer message is always due and the queue never
+    // empties.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     MSG msg;
     while (std::chrono::steady_clock::now() < end && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -218,6 +219,11 @@ class HostWindow {
   // Pointer input sent to the child window, as the window system would deliver it.
   void mouse(std::uintptr_t child, int type, int x, int y) {
 #if defined(_WIN32)
+    // The cursor goes there too: the system's own pointer messages (after a capture or a window
+    // change) then agree with the posted ones.
+    POINT at{x, y};
+    ClientToScreen(reinterpret_cast<HWND>(child), &at);
+    SetCursorPos(at.x, at.y);
     const UINT msg = type == 0 ? WM_LBUTTONDOWN : type == 1 ? WM_MOUSEMOVE : WM_LBUTTONUP;
     PostMessageA(reinterpret_cast<HWND>(child), msg, type == 2 ? 0 : MK_LBUTTON, MAKELPARAM(x, y));
 #else

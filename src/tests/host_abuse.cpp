@@ -653,6 +653,132 @@ void run_rounds(bool threaded, const std::function<void(const clap_plugin_t*)>& 
   total_blocks = state_calls = plugin_lock_waits = inactive_loads = 0;
 }
 
+// ---------------------------------------------------------------- the editor's scale and size
+
+// What a display can need: a host's scale from a quarter to eight, a window no larger than 8K.
+constexpr double SCALE_MIN = 0.25, SCALE_MAX = 8.0;
+constexpr std::uint32_t WINDOW_MAX_W = 7680, WINDOW_MAX_H = 4320;
+// The range a loaded editor size is kept in.
+constexpr std::uint32_t LOADED_MIN_W = 960, LOADED_MIN_H = 610, LOADED_MAX = 16384;
+
+// A host scale: at and just beyond the bounds, far beyond them, not finite, or anything between.
+double pick_scale(std::mt19937_64& rng) {
+  static const double EDGES[] = {SCALE_MIN,
+                                 SCALE_MAX,
+                                 std::nextafter(SCALE_MIN, 0.0),
+                                 std::nextafter(SCALE_MAX, 100.0),
+                                 1.0,
+                                 100.0,
+                                 1e-3,
+                                 0.0,
+                                 -1.0,
+                                 1e300,
+                                 std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity(),
+                                 std::numeric_limits<double>::quiet_NaN(),
+                                 std::numeric_limits<double>::denorm_min()};
+  if (rng() % 2) return EDGES[rng() % std::size(EDGES)];
+  return std::uniform_real_distribution<double>(0.05, 12.0)(rng);
+}
+
+// A stored editor side: at and beyond the saved range and the largest window, or anything.
+std::uint32_t pick_side(std::mt19937_64& rng) {
+  static const std::uint32_t EDGES[] = {0,    1,     LOADED_MIN_H - 1, LOADED_MIN_W,   WINDOW_MAX_H, WINDOW_MAX_W,
+                                        7681, 16383, LOADED_MAX,       LOADED_MAX + 1, 99999,        4294967295u};
+  if (rng() % 2) return EDGES[rng() % std::size(EDGES)];
+  return static_cast<std::uint32_t>(rng() % 40000);
+}
+
+// A saved stream of `p` with its editor size replaced by w × h.
+std::string with_editor_size(const std::string& stream, std::uint32_t w, std::uint32_t h) {
+  std::string doc = stream.substr(8);
+  const std::string key = R"(\"size\":[)";
+  const std::size_t at = doc.find(key);
+  const std::size_t end = at == std::string::npos ? at : doc.find(']', at);
+  EXPECT_NE(end, std::string::npos) << "no editor size in the saved state";
+  if (end == std::string::npos) return stream;
+  doc.replace(at + key.size(), end - at - key.size(), std::to_string(w) + "," + std::to_string(h));
+  return framed(doc);
+}
+
+// The window's side for a stored side at a scale, computed here from the bounds alone.
+std::uint32_t expected_side(std::uint32_t stored, double scale, std::uint32_t loaded_min, std::uint32_t window_max) {
+  const double logical = std::clamp<double>(stored, loaded_min, LOADED_MAX);
+  return static_cast<std::uint32_t>(std::min<double>(std::round(logical * static_cast<float>(scale)), window_max));
+}
+
+#if defined(_WIN32)
+constexpr const char* GUI_API = CLAP_WINDOW_API_WIN32;
+#else
+constexpr const char* GUI_API = CLAP_WINDOW_API_X11;
+#endif
+
+// The editor is offered only to a host that can drive it: on Linux, one with timers.
+const clap_host_timer_support_t EDITOR_TIMERS{[](const clap_host_t*, uint32_t, clap_id* id) {
+                                                *id = 3;
+                                                return true;
+                                              },
+                                              [](const clap_host_t*, clap_id) { return true; }};
+
+// [main-thread] One instance: stored sizes and host scales at and beyond the bounds, each gui
+// session with its own scale. The size asked for is never larger than the largest window, and is
+// the stored size times the scale where the scale was taken; with a parent window, some sessions
+// open the window at that size and draw a frame.
+void abuse_editor_bounds(const clap_plugin_t* p, std::mt19937_64& rng, const clap_window_t* parent) {
+  const auto* gui = ext<clap_plugin_gui_t>(p, CLAP_EXT_GUI);
+  ASSERT_NE(gui, nullptr);
+  for (int session = 0; session < 6; ++session) {
+    const std::uint32_t w = pick_side(rng), h = pick_side(rng);
+    ASSERT_TRUE(load(p, with_editor_size(save(p), w, h))) << w << " x " << h;
+    ASSERT_TRUE(gui->create(p, GUI_API, false));
+    const double scale = pick_scale(rng);
+    const bool ok = std::isfinite(scale) && scale >= SCALE_MIN && scale <= SCALE_MAX;
+    EXPECT_EQ(gui->set_scale(p, scale), ok) << "scale " << scale;
+    std::uint32_t gw = 0, gh = 0;
+    ASSERT_TRUE(gui->get_size(p, &gw, &gh));
+    EXPECT_LE(gw, WINDOW_MAX_W) << w << " x " << h << " at " << scale;
+    EXPECT_LE(gh, WINDOW_MAX_H) << w << " x " << h << " at " << scale;
+    if (ok) {
+      EXPECT_EQ(gw, expected_side(w, scale, LOADED_MIN_W, WINDOW_MAX_W)) << w << " at " << scale;
+      EXPECT_EQ(gh, expected_side(h, scale, LOADED_MIN_H, WINDOW_MAX_H)) << h << " at " << scale;
+    }
+    EXPECT_TRUE(gui->set_size(p, gw, gh));
+    if (parent && rng() % 4 == 0) {
+      EXPECT_TRUE(gui->set_parent(p, parent)) << gw << " x " << gh;
+#if !defined(_WIN32)
+      const auto* t = ext<clap_plugin_timer_support_t>(p, CLAP_EXT_TIMER_SUPPORT);
+      t->on_timer(p, 3);
+#endif
+    }
+    gui->destroy(p);
+  }
+}
+
+void run_editor_bounds(const clap_window_t* parent = nullptr) {
+  ASSERT_NE(library().entry(), nullptr) << library().error();
+  TestHost host;
+  host.extensions[CLAP_EXT_TIMER_SUPPORT] = &EDITOR_TIMERS;
+  const auto start = std::chrono::steady_clock::now();
+  std::uint64_t rounds = 0;
+  for (std::uint64_t r = options.first_round;; ++r, ++rounds) {
+    if (options.seconds > 0) {
+      if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >=
+          std::min(60.0, options.seconds / 20.0))
+        break;
+    } else if (r >= options.first_round + options.rounds) {
+      break;
+    }
+    SCOPED_TRACE(::testing::Message() << "seed " << options.seed << ", round " << r << " (replay: --seed "
+                                      << options.seed << " --first-round " << r << " --rounds 1)");
+    auto p = make_plugin(library(), host, ID);
+    ASSERT_NE(p, nullptr);
+    std::mt19937_64 rng(options.seed * 1000003u + r * 7 + 5);
+    abuse_editor_bounds(p.get(), rng, parent);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  std::printf("editor bounds: %llu rounds\n", static_cast<unsigned long long>(rounds));
+}
+
 }  // namespace
 
 // The main thread saves and loads while the audio thread plays (ThreadSanitizer runs this part).
@@ -660,6 +786,28 @@ TEST(HostAbuse, StateTrafficWhileTheAudioThreadPlays) { run_rounds(true); }
 
 // The same traffic taking turns on one thread.
 TEST(HostAbuse, StateTrafficTakingTurnsWithAudio) { run_rounds(false); }
+
+// Host scales and stored editor sizes at and beyond their bounds, over gui sessions. With --editor
+// (Linux, on a display) some sessions open the window too.
+TEST(HostAbuse, HostScalesAndEditorSizesAtTheBounds) {
+#if defined(__linux__)
+  if (options.editor) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "no display";
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1100, 700, 0, 0, 0);
+    XMapWindow(display, window);
+    XSync(display, False);
+    clap_window_t w{};
+    w.api = CLAP_WINDOW_API_X11;
+    w.x11 = window;
+    run_editor_bounds(&w);
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
+    return;
+  }
+#endif
+  run_editor_bounds();
+}
 
 #if defined(__linux__)
 // An instance whose editor was opened in a window of the test's own and closed again, then abused.

@@ -462,7 +462,8 @@ TEST_F(HostTest, MissingInputChannelsReadAsSilence) {
 }
 
 // An editor size read from a project reaches the host's get_size only once bounded: a damaged
-// project's 0 x 0 or 4294967295 x 700 is never handed on as is, a size Tessel wrote is.
+// project's 0 x 0 or 4294967295 x 700 is never handed on as is (the window is at most an 8K
+// display's 7680 x 4320), a size Tessel wrote is.
 TEST_F(HostTest, LoadedEditorSizeIsBoundedBeforeTheHostSeesIt) {
   struct In {
     std::string bytes;
@@ -493,7 +494,7 @@ TEST_F(HostTest, LoadedEditorSizeIsBoundedBeforeTheHostSeesIt) {
   host.extensions[CLAP_EXT_TIMER_SUPPORT] = &timers;
   host.extensions[CLAP_EXT_POSIX_FD_SUPPORT] = &fds;
 #endif
-  for (const Case& c : {Case{"[0,0]", 960, 610}, Case{"[4294967295,700]", 16384, 700}, Case{"[1300,812]", 1300, 812}}) {
+  for (const Case& c : {Case{"[0,0]", 960, 610}, Case{"[4294967295,700]", 7680, 700}, Case{"[1300,812]", 1300, 812}}) {
     auto p = make();
     const std::string document = std::string(R"({"params":{},"fields":{"editor":"{\"size\":)") + c.size + R"(}"}})";
     In in;

@@ -14,4 +14,32 @@ check demo 0 "$work/a.png: 1920 x 1220" -- "$work/a.png" --demo --view advanced 
 check layers 0 "$work/b.png: 1040 x 650" -- "$work/b.png" --layers "$work/align/aligned.wav" "$work/align/sum.wav"
 check missing-file 1 "cannot" -- "$work/c.png" --layers "$work/none.wav" "$work/align/sum.wav"
 check bad-view 2 "usage" -- "$work/d.png" --demo --view sideways
+# Sizes and scales no display needs are refused before anything is drawn: a message, exit 2 (not a
+# crash's 134, not a failed context's 1), and no file.
+refused() {  # refused NAME EXPECTED-TEXT -- ARGS...
+  local name=$1 text=$2
+  shift 3
+  rm -f "$work/e.png"
+  out=$("$tool" "$work/e.png" "$@" 2>&1)
+  rc=$?
+  if [ $rc -ne 2 ] || ! grep -qF -- "$text" <<<"$out" || [ -e "$work/e.png" ]; then
+    echo "FAIL $name: exit $rc, output: $out"
+    failures=$((failures + 1))
+  else
+    echo "ok   $name"
+  fi
+}
+refused huge-size "99999 x 99999 pixels; the largest is 7680 x 4320" -- --size 99999x99999
+refused size-times-scale "8320 x 5200 pixels" -- --size 1040x650 --scale 8
+refused one-beyond "7681 x 4320 pixels" -- --size 7681x4320
+refused negative-size "--size takes WxH" -- --size -5x-5
+refused zero-size "--size takes WxH" -- --size 0x650
+refused long-size "--size takes WxH" -- --size 10000000000x1
+refused trailing-size "--size takes WxH" -- --size 1040x650x2
+for s in 100 inf -inf nan 0 -1 0.2499 8.001 1e300 2x ""; do
+  refused "scale-[$s]" "--scale takes a number from 0.25 to 8" -- --scale "$s"
+done
+# The bounds themselves render.
+check smallest-scale 0 "$work/f.png: 260 x 163" -- "$work/f.png" --scale 0.25
+check largest-scale 0 "$work/g.png: 7680 x 4320" -- "$work/g.png" --size 960x540 --scale 8
 exit $((failures > 0))

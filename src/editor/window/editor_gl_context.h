@@ -1,7 +1,6 @@
 // The editor's OpenGL context and the host's: the editor makes its own context current only for
 // the work it does, gives the host back the context it had, and tears its GL objects down with
-// its own context current even when its window is already gone. On X11, errors of the editor's
-// own display connection are caught while that work runs instead of ending the host.
+// its own context current even when its window is already gone.
 #pragma once
 
 #if defined(_WIN32)
@@ -70,27 +69,5 @@ class HostGlContext {
   GLXContext context_;
 #endif
 };
-
-#if !defined(_WIN32)
-// [main-thread] While it lives, X errors on `display` are counted instead of going to the
-// process's handler (which by default ends the process); errors on other connections still go
-// to the handler that was installed before.
-class XErrorTrap {
- public:
-  explicit XErrorTrap(Display* display);
-  ~XErrorTrap();
-  XErrorTrap(const XErrorTrap&) = delete;
-  XErrorTrap& operator=(const XErrorTrap&) = delete;
-  // Waits for the server to answer everything sent so far; true when an error came back.
-  bool failed();
-
- private:
-  static int on_error(Display* display, XErrorEvent* error);
-  Display* display_;
-  XErrorTrap* outer_;
-  int (*saved_)(Display*, XErrorEvent*);
-  int errors_ = 0;
-};
-#endif
 
 }  // namespace tessel

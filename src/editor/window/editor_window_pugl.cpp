@@ -9,6 +9,8 @@
 #include "editor/window/editor_keys.h"
 #include "editor/window/editor_window.h"
 #include "editor/window/imgui_renderer.h"
+#include "editor/window/keyboard_focus.h"
+#include "editor/window/pugl_keys.h"
 
 extern "C" {
 #include <pugl/gl.h>
@@ -17,10 +19,14 @@ extern "C" {
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "editor/window/win32_window_hook.h"
 #else
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "editor/window/x_error_trap.h"
 #endif
 
 namespace tessel {
@@ -40,77 +46,9 @@ const char* class_name() {
   }
   return name;
 }
-constexpr const char* WINDOW_PROP = "TesselEditorWindow";
 #else
 const char* class_name() { return "TesselEditor"; }
 #endif
-
-// ImGui's key indices for pugl's keys: characters below 256 as themselves, special keys after.
-constexpr int SPECIAL_BASE = 256;
-int key_index(std::uint32_t key) {
-  if (key < 256) return (key >= 'A' && key <= 'Z') ? static_cast<int>(key - 'A' + 'a') : static_cast<int>(key);
-  if (key >= PUGL_KEY_F1 && key <= PUGL_KEY_PAUSE) return SPECIAL_BASE + static_cast<int>(key - PUGL_KEY_F1);
-  return -1;
-}
-
-void install_key_map(ImGuiIO& io) {
-  auto special = [](PuglKey k) { return SPECIAL_BASE + static_cast<int>(k - PUGL_KEY_F1); };
-  io.KeyMap[ImGuiKey_Tab] = '\t';
-  io.KeyMap[ImGuiKey_LeftArrow] = special(PUGL_KEY_LEFT);
-  io.KeyMap[ImGuiKey_RightArrow] = special(PUGL_KEY_RIGHT);
-  io.KeyMap[ImGuiKey_UpArrow] = special(PUGL_KEY_UP);
-  io.KeyMap[ImGuiKey_DownArrow] = special(PUGL_KEY_DOWN);
-  io.KeyMap[ImGuiKey_PageUp] = special(PUGL_KEY_PAGE_UP);
-  io.KeyMap[ImGuiKey_PageDown] = special(PUGL_KEY_PAGE_DOWN);
-  io.KeyMap[ImGuiKey_Home] = special(PUGL_KEY_HOME);
-  io.KeyMap[ImGuiKey_End] = special(PUGL_KEY_END);
-  io.KeyMap[ImGuiKey_Insert] = special(PUGL_KEY_INSERT);
-  io.KeyMap[ImGuiKey_Delete] = PUGL_KEY_DELETE;
-  io.KeyMap[ImGuiKey_Backspace] = PUGL_KEY_BACKSPACE;
-  io.KeyMap[ImGuiKey_Space] = ' ';
-  io.KeyMap[ImGuiKey_Enter] = '\r';
-  io.KeyMap[ImGuiKey_Escape] = PUGL_KEY_ESCAPE;
-  io.KeyMap[ImGuiKey_KeyPadEnter] = '\n';
-  io.KeyMap[ImGuiKey_A] = 'a';
-  io.KeyMap[ImGuiKey_C] = 'c';
-  io.KeyMap[ImGuiKey_V] = 'v';
-  io.KeyMap[ImGuiKey_X] = 'x';
-  io.KeyMap[ImGuiKey_Y] = 'y';
-  io.KeyMap[ImGuiKey_Z] = 'z';
-}
-
-KeyKind key_kind(std::uint32_t key) {
-  switch (key) {
-    case ' ': return KeyKind::Space;
-    case '\t': return KeyKind::Tab;
-    case '\r':
-    case '\n': return KeyKind::Enter;
-    case PUGL_KEY_ESCAPE: return KeyKind::Escape;
-    case PUGL_KEY_BACKSPACE:
-    case PUGL_KEY_DELETE:
-    case PUGL_KEY_HOME:
-    case PUGL_KEY_END:
-    case PUGL_KEY_PAGE_UP:
-    case PUGL_KEY_PAGE_DOWN:
-    case PUGL_KEY_INSERT: return KeyKind::Editing;
-    case PUGL_KEY_LEFT:
-    case PUGL_KEY_RIGHT:
-    case PUGL_KEY_UP:
-    case PUGL_KEY_DOWN: return KeyKind::Arrow;
-    default: break;
-  }
-  if (key >= PUGL_KEY_F1 && key <= PUGL_KEY_F12) return KeyKind::Function;
-  if (key >= PUGL_KEY_SHIFT && key <= PUGL_KEY_SUPER_R) return KeyKind::Modifier;
-  if (key > 0x20 && key < PUGL_KEY_F1) return KeyKind::Character;
-  return KeyKind::Other;
-}
-
-void set_mods(ImGuiIO& io, PuglMods m) {
-  io.KeyShift = (m & PUGL_MOD_SHIFT) != 0;
-  io.KeyCtrl = (m & PUGL_MOD_CTRL) != 0;
-  io.KeyAlt = (m & PUGL_MOD_ALT) != 0;
-  io.KeySuper = (m & PUGL_MOD_SUPER) != 0;
-}
 
 class PuglEditorWindow final : public EditorWindow {
  public:
@@ -124,10 +62,10 @@ class PuglEditorWindow final : public EditorWindow {
 #if !defined(_WIN32)
         XErrorTrap trap(display());
 #else
-        unhook();
+        hook_.remove();
 #endif
         if (timer_) puglStopTimer(view_, 1);
-        give_back_focus();
+        focus_.give_back();
         drop_gui();
         puglFreeView(view_);
       }
@@ -183,13 +121,15 @@ class PuglEditorWindow final : public EditorWindow {
       // Shown without taking the keyboard: the host keeps its shortcuts until a control that
       // needs keys is clicked.
 #if defined(_WIN32)
+    focus_.attach(hwnd());
     ShowWindow(hwnd(), SW_SHOWNA);
-    hook();
+    hook_.install(hwnd(), [this] { release_pointer(); });
     timer_ = puglStartTimer(view_, 1, FRAME_SECONDS) == PUGL_SUCCESS;  // the host pumps messages
 #else
     {
       XErrorTrap trap(display());
-      select_keys(false);
+      focus_.attach(display(), xwindow());
+      focus_.select_keys(false);
       XMapWindow(display(), xwindow());
     }
 #endif
@@ -374,85 +314,26 @@ class PuglEditorWindow final : public EditorWindow {
     const bool pressed = clicked_;
     // A click ends with the first frame that shows every button up.
     if (clicked_ && !frame_saw_button_ && !press_unseen_) clicked_ = false;
-    if (key_mode_ != KeyMode::Off && pressed && !focus_taken_) take_focus();
-    if (key_mode_ == KeyMode::Off && focus_taken_) give_back_focus();
+    if (key_mode_ != KeyMode::Off && pressed && !focus_.taken()) focus_.take();
+    if (key_mode_ == KeyMode::Off && focus_.taken()) focus_.give_back();
   }
-
-  void take_focus() {
-#if defined(_WIN32)
-    previous_focus_ = SetFocus(hwnd());
-    focus_taken_ = GetFocus() == hwnd();
-#else
-    Window prev = 0;
-    int revert = RevertToParent;
-    XGetInputFocus(display(), &prev, &revert);
-    previous_focus_ = prev;
-    select_keys(true);
-    XSetInputFocus(display(), xwindow(), RevertToParent, CurrentTime);
-    focus_taken_ = true;
-#endif
-  }
-
-  void give_back_focus() {
-    if (!focus_taken_) return;
-    focus_taken_ = false;
-#if defined(_WIN32)
-    if (GetFocus() == hwnd())
-      SetFocus(previous_focus_ && IsWindow(previous_focus_) ? previous_focus_ : GetParent(hwnd()));
-#else
-    select_keys(false);
-    Window now = 0;
-    int revert = 0;
-    XGetInputFocus(display(), &now, &revert);
-    if (now == xwindow()) {
-      const Window back = previous_focus_ > PointerRoot ? previous_focus_ : parent_window();
-      XSetInputFocus(display(), back, RevertToParent, CurrentTime);
-    }
-#endif
-    previous_focus_ = {};
-  }
-
-#if !defined(_WIN32)
-  Window parent_window() const {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned n = 0;
-    if (XQueryTree(display(), xwindow(), &root, &parent, &children, &n) == 0) return 0;
-    if (children) XFree(children);
-    return parent;
-  }
-
-  // Key events go to the deepest window under the pointer that asks for them: while the editor
-  // does not hold the keyboard it does not ask, so they reach the host's window.
-  void select_keys(bool on) {
-    XWindowAttributes a{};
-    if (!XGetWindowAttributes(display(), xwindow(), &a)) return;
-    long mask = a.your_event_mask & ~(KeyPressMask | KeyReleaseMask);
-    if (on) mask |= KeyPressMask | KeyReleaseMask;
-    XSelectInput(display(), xwindow(), mask);
-  }
-#endif
 
   // A key the editor does not keep goes to the host's window as it came.
   void forward_key([[maybe_unused]] const PuglKeyEvent& k) {
 #if defined(_WIN32)
-    forward_message();
+    focus_.forward(hook_.keystroke());
 #else
-    XEvent e{};
-    e.xkey.type = k.type == PUGL_KEY_RELEASE ? KeyRelease : KeyPress;
-    e.xkey.display = display();
-    e.xkey.window = parent_window();
-    e.xkey.root = DefaultRootWindow(display());
-    e.xkey.time = static_cast<Time>(k.time * 1e3);
-    e.xkey.x = static_cast<int>(k.x);
-    e.xkey.y = static_cast<int>(k.y);
-    e.xkey.x_root = static_cast<int>(k.xRoot);
-    e.xkey.y_root = static_cast<int>(k.yRoot);
-    e.xkey.state = ((k.state & PUGL_MOD_SHIFT) ? ShiftMask : 0u) | ((k.state & PUGL_MOD_CTRL) ? ControlMask : 0u) |
-                   ((k.state & PUGL_MOD_ALT) ? Mod1Mask : 0u) | ((k.state & PUGL_MOD_SUPER) ? Mod4Mask : 0u);
-    e.xkey.keycode = k.keycode;
-    e.xkey.same_screen = True;
-    if (e.xkey.window)
-      XSendEvent(display(), e.xkey.window, True, k.type == PUGL_KEY_RELEASE ? KeyReleaseMask : KeyPressMask, &e);
+    Keystroke x;
+    x.release = k.type == PUGL_KEY_RELEASE;
+    x.keycode = k.keycode;
+    x.state = ((k.state & PUGL_MOD_SHIFT) ? ShiftMask : 0u) | ((k.state & PUGL_MOD_CTRL) ? ControlMask : 0u) |
+              ((k.state & PUGL_MOD_ALT) ? Mod1Mask : 0u) | ((k.state & PUGL_MOD_SUPER) ? Mod4Mask : 0u);
+    x.time = static_cast<Time>(k.time * 1e3);
+    x.x = static_cast<int>(k.x);
+    x.y = static_cast<int>(k.y);
+    x.x_root = static_cast<int>(k.xRoot);
+    x.y_root = static_cast<int>(k.yRoot);
+    focus_.forward(x);
 #endif
   }
 
@@ -474,60 +355,6 @@ class PuglEditorWindow final : public EditorWindow {
     for (bool& k : io.KeysDown) k = false;
     io.KeyShift = io.KeyCtrl = io.KeyAlt = io.KeySuper = false;
   }
-
-#if defined(_WIN32)
-  void forward_message() {
-    if (current_.message) PostMessageA(GetParent(hwnd()), current_.message, current_.wparam, current_.lparam);
-  }
-
-  // Our procedure in front of pugl's: capture loss ends drags, and the message being handled is
-  // kept so a key the editor does not keep can be passed on as it came.
-  void hook() {
-    SetPropA(hwnd(), WINDOW_PROP, this);
-    pugl_proc_ = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(hwnd(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PuglEditorWindow::window_proc)));
-  }
-  void unhook() {
-    if (!pugl_proc_ || !IsWindow(hwnd())) return;
-    SetWindowLongPtrA(hwnd(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(pugl_proc_));
-    RemovePropA(hwnd(), WINDOW_PROP);
-    pugl_proc_ = nullptr;
-  }
-  static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* self = static_cast<PuglEditorWindow*>(GetPropA(hwnd, WINDOW_PROP));
-    if (!self || !self->pugl_proc_) return DefWindowProcA(hwnd, msg, wp, lp);
-    switch (msg) {
-      case WM_CAPTURECHANGED:
-        // Our own release of the capture at a button's release is not a loss.
-        if (reinterpret_cast<HWND>(lp) != hwnd && !self->button_up_) self->release_pointer();
-        break;
-      case WM_KILLFOCUS: self->release_pointer(); break;
-      case WM_SYSCHAR:
-        // Alt+letter belongs to the host's menus.
-        PostMessageA(GetParent(hwnd), msg, wp, lp);
-        return 0;
-      default: break;
-    }
-    // pugl leaves no context current after painting; the host's comes back.
-    HostGlContext keep;
-    const Message saved = self->current_;
-    self->current_ = {msg, wp, lp};
-    const bool up = msg == WM_LBUTTONUP || msg == WM_MBUTTONUP || msg == WM_RBUTTONUP || msg == WM_XBUTTONUP;
-    if (up) self->button_up_ = true;
-    const LRESULT r = CallWindowProcA(self->pugl_proc_, hwnd, msg, wp, lp);
-    if (up) self->button_up_ = false;
-    self->current_ = saved;
-    return r;
-  }
-  struct Message {
-    UINT message = 0;
-    WPARAM wparam = 0;
-    LPARAM lparam = 0;
-  };
-  WNDPROC pugl_proc_ = nullptr;
-  Message current_;
-  bool button_up_ = false;
-#endif
 
   static PuglStatus on_event(PuglView* view, const PuglEvent* event) {
     auto* self = static_cast<PuglEditorWindow*>(puglGetHandle(view));
@@ -606,29 +433,33 @@ class PuglEditorWindow final : public EditorWindow {
         break;
       case PUGL_KEY_PRESS:
       case PUGL_KEY_RELEASE: {
-        const KeyMods mods{(e.key.state & PUGL_MOD_CTRL) != 0, (e.key.state & PUGL_MOD_ALT) != 0,
-                           (e.key.state & PUGL_MOD_SUPER) != 0};
+        KeyMods mods{(e.key.state & PUGL_MOD_CTRL) != 0, (e.key.state & PUGL_MOD_ALT) != 0,
+                     (e.key.state & PUGL_MOD_SUPER) != 0};
+#if defined(_WIN32)
+        // A system keystroke is Alt's even when the key state has not caught up with it.
+        const Keystroke& ks = hook_.keystroke();
+        if ((ks.message == WM_SYSKEYDOWN || ks.message == WM_SYSKEYUP) && (ks.lparam & (1 << 29))) mods.alt = true;
+#endif
         const std::uint32_t lower = e.key.key >= 'A' && e.key.key <= 'Z' ? e.key.key - 'A' + 'a' : e.key.key;
         const std::size_t code = e.key.keycode % forwarded_.size();
         const bool press = e.type == PUGL_KEY_PRESS;
         const bool keep = press ? editor_uses_key(key_kind(e.key.key), lower, mods, key_mode_) : !forwarded_[code];
         last_key_kept_ = keep;
         set_mods(io, e.key.state);
-        const int k = key_index(e.key.key);
+        const int k = imgui_key_index(e.key.key);
         // A release always reaches ImGui, so no key stays down there.
         if (k >= 0 && k < IM_ARRAYSIZE(io.KeysDown) && (keep || !press)) io.KeysDown[k] = press;
         if (!keep) forward_key(e.key);
         forwarded_[code] = press && !keep;
+#if defined(_WIN32)
+        if (press) hook_.pass_characters(keep);
+#endif
         break;
       }
       case PUGL_TEXT:
-        // The text of a key goes where its key went; control characters come as key presses.
-        if (!last_key_kept_) {
-#if defined(_WIN32)
-          forward_message();
-#endif
-          break;
-        }
+        // The text of a key goes where its key went (the host makes its own from the key);
+        // control characters come as key presses.
+        if (!last_key_kept_) break;
         if (e.text.character >= 0x20 && e.text.character != 0x7F) io.AddInputCharacter(e.text.character);
         break;
       case PUGL_FOCUS_OUT:
@@ -638,12 +469,7 @@ class PuglEditorWindow final : public EditorWindow {
         for (bool& b : later_release_) b = false;
         press_unseen_ = false;
         // The host took the keyboard back: keys under the pointer are the host's again.
-        if (focus_taken_ && e.focus.mode == PUGL_CROSSING_NORMAL) {
-          focus_taken_ = false;
-#if !defined(_WIN32)
-          select_keys(false);
-#endif
-        }
+        if (e.focus.mode == PUGL_CROSSING_NORMAL) focus_.lost();
         break;
       default: break;
     }
@@ -670,13 +496,11 @@ class PuglEditorWindow final : public EditorWindow {
   std::optional<ImVec2> later_pointer_;
   bool clicked_ = false;
   KeyMode key_mode_ = KeyMode::Off;
-  bool focus_taken_ = false;
+  KeyboardFocus focus_;
   bool last_key_kept_ = true;
   std::bitset<512> forwarded_;
 #if defined(_WIN32)
-  HWND previous_focus_ = nullptr;
-#else
-  Window previous_focus_ = 0;
+  Win32WindowHook hook_;
 #endif
 };
 

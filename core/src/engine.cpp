@@ -70,6 +70,9 @@ void Engine::process(const Settings& s, const AudioBuffers& io, MeterState& mete
   const float fade = static_cast<float>(fade_length_);
   AnalysisChannels& analysis = *analysis_;
 
+  // Fit pick-up: a new alignment starts settling only when no change is under way.
+  if (crossfade_ == Crossfade::Idle) pick_up_fit();
+
   for (std::uint32_t i = 0; i < frames; ++i) {
     const float x0 = finite_or_silence(out0[i]);
     const float x1 = in1 ? finite_or_silence(in1[i]) : 0.0f;
@@ -101,30 +104,14 @@ void Engine::process(const Settings& s, const AudioBuffers& io, MeterState& mete
       send_block(analysis, block_);
     }
 
-    // Fit pick-up: a new alignment starts settling only when no change is under way.
-    if (crossfade_ == Crossfade::Idle) {
-      if (auto fit = take_fit(analysis)) {
-        chains_[current_ ^ 1].build(*fit, fs_);
-        crossfade_ = Crossfade::Warming;
-        counter_ = warm_length_;
-      }
-    }
-
     // Chains: the spare runs from the moment it is picked up so it is settled when it is heard.
-    AlignmentChain& cur = chains_[current_];
-    float y0, y1 = 0.0f;
+    float y0, y1;
     if (crossfade_ == Crossfade::Idle) {
-      y0 = cur.process(0, x0);
-      if (stereo) y1 = cur.process(1, x1);
+      chains_[current_].process(x0, x1, y0, y1);
     } else {
-      AlignmentChain& spare = chains_[current_ ^ 1];
-      const float c0 = cur.process(0, x0);
-      const float p0 = spare.process(0, x0);
-      float c1 = 0.0f, p1 = 0.0f;
-      if (stereo) {
-        c1 = cur.process(1, x1);
-        p1 = spare.process(1, x1);
-      }
+      float c0, c1, p0, p1;
+      chains_[current_].process(x0, x1, c0, c1);
+      chains_[current_ ^ 1].process(x0, x1, p0, p1);
       if (crossfade_ == Crossfade::Warming) {
         y0 = c0;
         y1 = c1;
@@ -133,7 +120,8 @@ void Engine::process(const Settings& s, const AudioBuffers& io, MeterState& mete
         y0 = c0 + (p0 - c0) * t;
         y1 = c1 + (p1 - c1) * t;
       }
-      // Crossfade step.
+      // Crossfade step. A complete change lets the next waiting fit start with the next frame (that
+      // of the next call when this was the last).
       if (counter_ == 1) {
         if (crossfade_ == Crossfade::Warming) {
           crossfade_ = Crossfade::Fading;
@@ -142,6 +130,7 @@ void Engine::process(const Settings& s, const AudioBuffers& io, MeterState& mete
           current_ ^= 1;
           crossfade_ = Crossfade::Idle;
           counter_ = 0;
+          if (i + 1 < frames) pick_up_fit();
         }
       } else {
         --counter_;
@@ -178,6 +167,14 @@ void Engine::process(const Settings& s, const AudioBuffers& io, MeterState& mete
       publish_meters(meters);
       meter.counter = 0;
     }
+  }
+}
+
+void Engine::pick_up_fit() {
+  if (auto fit = take_fit(*analysis_)) {
+    chains_[current_ ^ 1].build(*fit, fs_);
+    crossfade_ = Crossfade::Warming;
+    counter_ = warm_length_;
   }
 }
 

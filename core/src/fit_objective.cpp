@@ -7,10 +7,10 @@
 
 namespace tessel {
 
-SectionCoefficients params_to_coefficients(std::span<const float> params, float sample_rate) {
+namespace {
+
+SectionCoefficients coefficients(std::span<const float> params, float sample_rate, float fc_max, float ln_fc_max) {
   SectionCoefficients out;
-  const float fc_max = 0.45f * sample_rate;
-  const float ln_fc_max = std::log(fc_max);
   out.count = std::min(params.size() / 2, MAX_SECTIONS);
   for (std::size_t i = 0; i < out.count; ++i) {
     const float x = params[2 * i], y = params[2 * i + 1];
@@ -22,6 +22,96 @@ SectionCoefficients params_to_coefficients(std::span<const float> params, float 
                    std::fmax(0.0f, y - LN_Q_MAX);
   }
   return out;
+}
+
+// 10·log10(1.2) is 0.79 dB: a band whose dry-to-aligned ratio is at most 1.2 cannot lose the 1 dB
+// where its penalty starts, so its logarithm is not needed.
+constexpr float PENALTY_FREE_RATIO = 1.2f;
+
+ObjectiveValue evaluate(const PreparedObjective& prepared, std::span<const float> params, BandTermsFunction terms) {
+  const FitProblem& problem = *prepared.problem;
+  const SectionCoefficients c = coefficients(params, problem.sample_rate, prepared.fc_max, prepared.ln_fc_max);
+  SectionTerms st;
+  st.count = c.count;
+  for (std::size_t i = 0; i < MAX_SECTIONS; ++i) {
+    st.a1[i] = c.sections[i].a1;
+    st.a2[i] = c.sections[i].a2;
+  }
+  const FitBands& b = problem.bands;
+  const BandArrays arrays{b.cos_w.data(),  b.sin_w.data(),       b.cos_2w.data(),
+                          b.sin_2w.data(), b.coherent_re.data(), b.coherent_im.data(),
+                          b.weight.data(), b.cross_re.data(),    b.cross_im.data()};
+  const std::uint32_t* report_band = b.report_band.data();
+  // Both sums run in band order as before, held in registers: s over all bands, and the running
+  // report band's sum, which goes back to its slot when the report band changes.
+  float s = 0.0f;
+  BandPowers turned{};
+  std::uint32_t r = b.empty() ? 0 : report_band[0];
+  float t = 0.0f;
+  float along[BAND_TERMS_CHUNK], turn[BAND_TERMS_CHUNK];
+  for (std::size_t first = 0; first < b.size(); first += BAND_TERMS_CHUNK) {
+    const std::size_t count = std::min(BAND_TERMS_CHUNK, b.size() - first);
+    terms(arrays, first, count, st, along, turn);
+    for (std::size_t j = 0; j < count; ++j) {
+      s += along[j];
+      const std::uint32_t rk = report_band[first + j];
+      if (rk != r) {
+        turned[r] = t;
+        r = rk;
+        t = turned[r];
+      }
+      t += turn[j];
+    }
+  }
+  if (!b.empty()) turned[r] = t;
+
+  const bool flip = s < 0.0f;
+  const float d = flip ? -2.0f : 2.0f;
+  float g = c.penalty * c.penalty;
+  for (std::size_t k = 0; k < REPORT_BANDS; ++k) {
+    const float dry = problem.dry_power[k];
+    if (!(dry > 0.0f)) continue;
+    const float aligned = d * turned[k] + prepared.power[k];
+    const float ratio = dry / std::fmax(aligned, 1e-6f * dry);
+    if (!(ratio > PENALTY_FREE_RATIO)) continue;
+    const float loss = 10.0f * std::log10(ratio);
+    if (loss > 1.0f) g += 0.05f * ((loss - 1.0f) * (loss - 1.0f));
+  }
+  return {std::abs(s) / problem.total_weight - g, flip};
+}
+
+}  // namespace
+
+SectionCoefficients params_to_coefficients(std::span<const float> params, float sample_rate) {
+  const float fc_max = 0.45f * sample_rate;
+  return coefficients(params, sample_rate, fc_max, std::log(fc_max));
+}
+
+PreparedObjective prepare_objective(const FitProblem& problem) {
+  PreparedObjective p;
+  p.problem = &problem;
+  p.fc_max = 0.45f * problem.sample_rate;
+  p.ln_fc_max = std::log(p.fc_max);
+  const FitBands& b = problem.bands;
+  for (std::size_t k = 0; k < b.size(); ++k) p.power[b.report_band[k]] += b.power[k];
+  p.band_terms = avx2_supported() ? band_terms_avx2 : band_terms_sse2;
+  return p;
+}
+
+ObjectiveValue objective(const PreparedObjective& prepared, std::span<const float> params) {
+  return evaluate(prepared, params, prepared.band_terms);
+}
+
+ObjectiveValue objective(const FitProblem& problem, std::span<const float> params) {
+  return objective(prepare_objective(problem), params);
+}
+
+ObjectiveValue objective_sse2(const PreparedObjective& prepared, std::span<const float> params) {
+  return evaluate(prepared, params, band_terms_sse2);
+}
+
+ObjectiveValue objective_avx2(const PreparedObjective& prepared, std::span<const float> params) {
+  return evaluate(prepared, params, band_terms_avx2);
 }
 
 void sections_at_bands(const FitBands& bands, std::size_t first, std::size_t count, const SectionCoefficients& c,
@@ -49,30 +139,6 @@ void sections_at_bands(const FitBands& bands, std::size_t first, std::size_t cou
       h_im[j] = hr * ai + hi * ar;
     }
   }
-}
-
-ObjectiveValue objective(const FitProblem& problem, std::span<const float> params) {
-  const SectionCoefficients c = params_to_coefficients(params, problem.sample_rate);
-  const FitBands& b = problem.bands;
-  float s = 0.0f;
-  BandPowers turned{}, power{};
-  for_each_band_response(b, c, [&](std::size_t k, float h_re, float h_im) {
-    s += (h_re * b.coherent_re[k] - h_im * b.coherent_im[k]) * b.weight[k];
-    const std::uint32_t r = b.report_band[k];
-    turned[r] += h_re * b.cross_re[k] - h_im * b.cross_im[k];
-    power[r] += b.power[k];
-  });
-  const bool flip = s < 0.0f;
-  const float d = flip ? -2.0f : 2.0f;
-  float g = c.penalty * c.penalty;
-  for (std::size_t r = 0; r < REPORT_BANDS; ++r) {
-    const float dry = problem.dry_power[r];
-    if (!(dry > 0.0f)) continue;
-    const float aligned = d * turned[r] + power[r];
-    const float loss = 10.0f * std::log10(dry / std::fmax(aligned, 1e-6f * dry));
-    if (loss > 1.0f) g += 0.05f * ((loss - 1.0f) * (loss - 1.0f));
-  }
-  return {std::abs(s) / problem.total_weight - g, flip};
 }
 
 BandPowers band_powers(const FitProblem& problem, const Fit& fit) {

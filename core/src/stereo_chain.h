@@ -41,10 +41,17 @@ class StereoChain {
     y1 = _mm_cvtss_f32(_mm_shuffle_ps(out, out, 1));
   }
 
+  // [audio-thread] n frames: x0[j] through channel 0 and x1[j] through channel 1, as n calls of
+  // process, with the state held in registers for the whole run.
+  void process_block(const float* x0, const float* x1, float* y0, float* y1, std::size_t n);
+
   const Fit& fit() const { return fit_; }
   float gain() const { return gain_; }
 
  private:
+  template <std::size_t N>
+  void run(const float* x0, const float* x1, float* y0, float* y1, std::size_t n);
+
   __m128d z1_[MAX_SECTIONS];  // lane 0 channel 0, lane 1 channel 1
   __m128d z2_[MAX_SECTIONS];
   double a1_[MAX_SECTIONS] = {};

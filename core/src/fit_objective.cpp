@@ -9,17 +9,23 @@ namespace tessel {
 
 namespace {
 
+// fmax and fmin as the C library defines them (a NaN argument yields the other one), written out so
+// they compile inline instead of as library calls. They may differ from the library only on zeros of
+// opposite sign, which no caller here can pass.
+inline float max_num(float a, float b) { return (a < b || a != a) ? b : a; }
+inline float min_num(float a, float b) { return (b < a || a != a) ? b : a; }
+
 SectionCoefficients coefficients(std::span<const float> params, float sample_rate, float fc_max, float ln_fc_max) {
   SectionCoefficients out;
   out.count = std::min(params.size() / 2, MAX_SECTIONS);
   for (std::size_t i = 0; i < out.count; ++i) {
     const float x = params[2 * i], y = params[2 * i + 1];
     // fmax/fmin treat NaN as missing, so a NaN value lands on the lower limit.
-    const float fc = std::fmin(std::fmax(std::exp(std::clamp(x, LN_FC_MIN, ln_fc_max)), 30.0f), fc_max);
-    const float q = std::fmin(std::fmax(std::exp(std::clamp(y, LN_Q_MIN, LN_Q_MAX)), 0.2f), 4.0f);
+    const float fc = min_num(max_num(std::exp(std::clamp(x, LN_FC_MIN, ln_fc_max)), 30.0f), fc_max);
+    const float q = min_num(max_num(std::exp(std::clamp(y, LN_Q_MIN, LN_Q_MAX)), 0.2f), 4.0f);
     out.sections[i] = section_coefficients(fc, q, sample_rate);
-    out.penalty += std::fmax(0.0f, LN_FC_MIN - x) + std::fmax(0.0f, x - ln_fc_max) + std::fmax(0.0f, LN_Q_MIN - y) +
-                   std::fmax(0.0f, y - LN_Q_MAX);
+    out.penalty += max_num(0.0f, LN_FC_MIN - x) + max_num(0.0f, x - ln_fc_max) + max_num(0.0f, LN_Q_MIN - y) +
+                   max_num(0.0f, y - LN_Q_MAX);
   }
   return out;
 }
@@ -28,7 +34,7 @@ SectionCoefficients coefficients(std::span<const float> params, float sample_rat
 // where its penalty starts, so its logarithm is not needed.
 constexpr float PENALTY_FREE_RATIO = 1.2f;
 
-ObjectiveValue evaluate(const PreparedObjective& prepared, std::span<const float> params, BandTermsFunction terms) {
+ObjectiveValue evaluate(const PreparedObjective& prepared, std::span<const float> params, BandSumsFunction sums) {
   const FitProblem& problem = *prepared.problem;
   const SectionCoefficients c = coefficients(params, problem.sample_rate, prepared.fc_max, prepared.ln_fc_max);
   SectionTerms st;
@@ -38,32 +44,12 @@ ObjectiveValue evaluate(const PreparedObjective& prepared, std::span<const float
     st.a2[i] = c.sections[i].a2;
   }
   const FitBands& b = problem.bands;
-  const BandArrays arrays{b.cos_w.data(),  b.sin_w.data(),       b.cos_2w.data(),
-                          b.sin_2w.data(), b.coherent_re.data(), b.coherent_im.data(),
-                          b.weight.data(), b.cross_re.data(),    b.cross_im.data()};
-  const std::uint32_t* report_band = b.report_band.data();
-  // Both sums run in band order as before, held in registers: s over all bands, and the running
-  // report band's sum, which goes back to its slot when the report band changes.
+  const BandArrays arrays{b.cos_w.data(),       b.sin_w.data(),       b.cos_2w.data(), b.sin_2w.data(),
+                          b.coherent_re.data(), b.coherent_im.data(), b.weight.data(), b.cross_re.data(),
+                          b.cross_im.data(),    b.report_band.data(), b.size()};
   float s = 0.0f;
   BandPowers turned{};
-  std::uint32_t r = b.empty() ? 0 : report_band[0];
-  float t = 0.0f;
-  float along[BAND_TERMS_CHUNK], turn[BAND_TERMS_CHUNK];
-  for (std::size_t first = 0; first < b.size(); first += BAND_TERMS_CHUNK) {
-    const std::size_t count = std::min(BAND_TERMS_CHUNK, b.size() - first);
-    terms(arrays, first, count, st, along, turn);
-    for (std::size_t j = 0; j < count; ++j) {
-      s += along[j];
-      const std::uint32_t rk = report_band[first + j];
-      if (rk != r) {
-        turned[r] = t;
-        r = rk;
-        t = turned[r];
-      }
-      t += turn[j];
-    }
-  }
-  if (!b.empty()) turned[r] = t;
+  sums(arrays, st, s, turned.data());
 
   const bool flip = s < 0.0f;
   const float d = flip ? -2.0f : 2.0f;
@@ -72,7 +58,7 @@ ObjectiveValue evaluate(const PreparedObjective& prepared, std::span<const float
     const float dry = problem.dry_power[k];
     if (!(dry > 0.0f)) continue;
     const float aligned = d * turned[k] + prepared.power[k];
-    const float ratio = dry / std::fmax(aligned, 1e-6f * dry);
+    const float ratio = dry / max_num(aligned, 1e-6f * dry);
     if (!(ratio > PENALTY_FREE_RATIO)) continue;
     const float loss = 10.0f * std::log10(ratio);
     if (loss > 1.0f) g += 0.05f * ((loss - 1.0f) * (loss - 1.0f));
@@ -94,12 +80,12 @@ PreparedObjective prepare_objective(const FitProblem& problem) {
   p.ln_fc_max = std::log(p.fc_max);
   const FitBands& b = problem.bands;
   for (std::size_t k = 0; k < b.size(); ++k) p.power[b.report_band[k]] += b.power[k];
-  p.band_terms = avx2_supported() ? band_terms_avx2 : band_terms_sse2;
+  p.band_sums = avx2_supported() ? band_sums_avx2 : band_sums_sse2;
   return p;
 }
 
 ObjectiveValue objective(const PreparedObjective& prepared, std::span<const float> params) {
-  return evaluate(prepared, params, prepared.band_terms);
+  return evaluate(prepared, params, prepared.band_sums);
 }
 
 ObjectiveValue objective(const FitProblem& problem, std::span<const float> params) {
@@ -107,11 +93,11 @@ ObjectiveValue objective(const FitProblem& problem, std::span<const float> param
 }
 
 ObjectiveValue objective_sse2(const PreparedObjective& prepared, std::span<const float> params) {
-  return evaluate(prepared, params, band_terms_sse2);
+  return evaluate(prepared, params, band_sums_sse2);
 }
 
 ObjectiveValue objective_avx2(const PreparedObjective& prepared, std::span<const float> params) {
-  return evaluate(prepared, params, band_terms_avx2);
+  return evaluate(prepared, params, band_sums_avx2);
 }
 
 void sections_at_bands(const FitBands& bands, std::size_t first, std::size_t count, const SectionCoefficients& c,

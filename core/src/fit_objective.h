@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <span>
 
-#include "band_terms.h"
+#include "band_sums.h"
 #include "chain.h"
 #include "fit_problem.h"
 #include "report_bands.h"
@@ -42,10 +42,10 @@ struct ObjectiveValue {
 // What the objective needs of a problem that does not change between evaluations, worked out once.
 struct PreparedObjective {
   const FitProblem* problem = nullptr;
-  float fc_max = 0.0f;                             // 0.45 × sample rate
-  float ln_fc_max = 0.0f;                          // its logarithm
-  BandPowers power{};                              // per report band, the bands' power summed in band order
-  BandTermsFunction band_terms = band_terms_sse2;  // the widest this processor runs
+  float fc_max = 0.0f;                          // 0.45 × sample rate
+  float ln_fc_max = 0.0f;                       // its logarithm
+  BandPowers power{};                           // per report band, the bands' power summed in band order
+  BandSumsFunction band_sums = band_sums_sse2;  // the widest this processor runs
 };
 
 // [any-thread] The problem must outlive the result and stay unchanged while it is used.

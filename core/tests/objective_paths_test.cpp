@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
@@ -31,6 +32,11 @@ struct Path {
 std::vector<Path> paths() {
   std::vector<Path> out = {{"chosen", objective}, {"sse2", objective_sse2}};
   if (avx2_supported()) out.push_back({"avx2", objective_avx2});
+  static const bool told = [] {
+    std::printf("objective paths: sse2%s\n", avx2_supported() ? " and avx2 (chosen)" : " (chosen)");
+    return true;
+  }();
+  (void)told;
   return out;
 }
 

@@ -80,6 +80,15 @@ FitProblem measured_problem(const std::vector<float>& main, const std::vector<fl
   return p;
 }
 
+// One band per 1/32 octave at 48 kHz with the cross spectrum a function of the band's power.
+template <typename Cross>
+FitProblem shaped_problem(Cross cross) {
+  return formula_problem(48000, 60, 6000, [cross](float f) {
+    const float p = bass_power(f);
+    return BandShape{cross(p), 2 * p};
+  });
+}
+
 struct NamedProblem {
   std::string name;
   FitProblem problem;
@@ -100,10 +109,14 @@ std::vector<NamedProblem> problems() {
       {"measured sawtooth through two sections",
        measured_problem(saw, through_chain(saw, make_fit({{120, 0.7f}, {900, 1.5f}}), fs), fs, 60, 6000)},
       {"measured noise, inverted", measured_problem(noise, inverted(noise), 44100, 30, 12000)},
+      {"inverted layers", shaped_problem([](float p) { return std::complex<float>(-p, 0); })},
+      {"no cross spectrum at all", shaped_problem([](float) { return std::complex<float>(); })},
+      {"non-finite coherent spectra", shaped_problem([](float p) { return std::complex<float>(NAN, p); })},
   };
 }
 
-std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+// The bits of a value, every NaN read as one: no path may tell NaNs apart by their payload.
+std::uint32_t bits(float v) { return std::isnan(v) ? 0x7FC00000u : std::bit_cast<std::uint32_t>(v); }
 
 }  // namespace
 

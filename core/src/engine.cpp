@@ -86,7 +86,9 @@ void Engine::process(const Settings& s, const AudioBuffers& io, MeterState& mete
     const std::uint32_t count = static_cast<std::uint32_t>(n);
 
     // Inputs and analysis feed: the dry main layer and the sidechain, one sample each.
-    float side_peak = side_peak_;
+    // The peak in two running maxima, one per sidechain channel, joined after the run: a maximum
+    // does not depend on the order it is taken in, and two halve the chain of dependent steps.
+    float peak0 = side_peak_, peak1 = side_peak_;
     double main_energy = main_energy_, side_energy = side_energy_;
     bool seen = sidechain_seen_;
     std::uint32_t pos = block_pos_;
@@ -103,11 +105,11 @@ void Engine::process(const Settings& s, const AudioBuffers& io, MeterState& mete
       s1[j] = d;
 
       const float ac = std::fabs(c);
-      if (ac > side_peak) side_peak = ac;  // a NaN never wins the comparison
+      if (ac > peak0) peak0 = ac;  // a NaN never wins the comparison
       float m, sm;
       if (stereo) {
         const float ad = std::fabs(d);
-        if (ad > side_peak) side_peak = ad;
+        if (ad > peak1) peak1 = ad;
         m = (a + b) / 2.0f;
         sm = (c + d) / 2.0f;
       } else {
@@ -124,7 +126,7 @@ void Engine::process(const Settings& s, const AudioBuffers& io, MeterState& mete
         send_block(analysis, block_);
       }
     }
-    side_peak_ = side_peak;
+    side_peak_ = peak1 > peak0 ? peak1 : peak0;
     main_energy_ = main_energy;
     side_energy_ = side_energy;
     meter_count_ += count;

@@ -18,6 +18,7 @@
 #include "engine.h"
 #include "fit_objective.h"
 #include "fit_search.h"
+#include "reference_objective.h"
 
 namespace {
 
@@ -99,24 +100,42 @@ void BM_ObjectiveFourSections(benchmark::State& state) {
   const Problem p = measured_problem(float(state.range(0)), float(state.range(1)), float(state.range(2)));
   const float v[8] = {std::log(90.0f),   std::log(0.8f), std::log(400.0f),  std::log(1.6f),
                       std::log(2500.0f), std::log(0.7f), std::log(5000.0f), 0.0f};
-  for (auto _ : state) benchmark::DoNotOptimize(tessel::objective(p.problem, v));
+  const tessel::PreparedObjective prepared = tessel::prepare_objective(p.problem);
+  for (auto _ : state) benchmark::DoNotOptimize(tessel::objective(prepared, v));
   state.counters["bands"] = static_cast<double>(p.problem.bands.size());
   state.SetLabel("one evaluation");
 }
 BENCHMARK(BM_ObjectiveFourSections)->Args({48000, 60, 6000})->Args({768000, 30, 12000})->Unit(benchmark::kMicrosecond);
 
-void BM_FullSearchFourSections(benchmark::State& state) {
+// One full search on the given evaluation of the objective; the searches of one problem make the
+// same evaluations on every path (the counter `evaluations`), so their times compare directly.
+void full_search(benchmark::State& state, tessel::ObjectiveFunction evaluate) {
   const Problem p = measured_problem(float(state.range(0)), float(state.range(1)), float(state.range(2)));
   // The alignment in use has four sections, so level 4 also tries it as a seed.
   Fit current;
   current.count = 4;
   current.sections = {{{100, 1}, {500, 1}, {2000, 1}, {6000, 1}}};
   tessel::SearchTrace trace;
-  run_with_share(state, 0.5, [&] { benchmark::DoNotOptimize(tessel::search_fit(p.problem, 4, current, &trace)); });
+  run_with_share(state, 0.5,
+                 [&] { benchmark::DoNotOptimize(tessel::search_fit_with(evaluate, p.problem, 4, current, &trace)); });
   state.counters["evaluations"] = static_cast<double>(trace.evaluations);
   state.counters["levels"] = static_cast<double>(trace.candidate_count - 1);
 }
+
+// What the worker runs: the widest instruction set this processor has (label).
+void BM_FullSearchFourSections(benchmark::State& state) {
+  full_search(state, tessel::objective);
+  state.SetLabel(tessel::avx2_supported() ? "avx2" : "sse2");
+}
 BENCHMARK(BM_FullSearchFourSections)->Apply(args);
+
+// The x86-64 baseline, what processors without AVX2 run.
+void BM_FullSearchFourSectionsSse2(benchmark::State& state) { full_search(state, tessel::objective_sse2); }
+BENCHMARK(BM_FullSearchFourSectionsSse2)->Apply(args);
+
+// The objective as it was computed before, kept as the reference: the yardstick for both.
+void BM_FullSearchReference(benchmark::State& state) { full_search(state, tessel::reference_objective_prepared); }
+BENCHMARK(BM_FullSearchReference)->Apply(args);
 
 void BM_OneAnalysisWithFit(benchmark::State& state) {
   const float fs = float(state.range(0));

@@ -1,4 +1,6 @@
-// Cost of the alignment chain per stereo frame against a plain copy of the same buffers.
+// Cost of the alignment chain alone per stereo frame: the scalar chain, one channel after the other,
+// as it ran before the engine packed both channels together. The engine's benchmarks are stated
+// against this one.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -6,6 +8,7 @@
 #include <vector>
 
 #include "chain.h"
+#include "stereo_chain.h"
 
 namespace {
 
@@ -16,18 +19,6 @@ std::vector<float> signal(float freq) {
   for (std::size_t i = 0; i < FRAMES; ++i) v[i] = 0.5f * std::sin(freq * static_cast<float>(i));
   return v;
 }
-
-void BM_CopyBaseline(benchmark::State& state) {
-  const auto l = signal(0.01f), r = signal(0.013f);
-  std::vector<float> ol(FRAMES), orr(FRAMES);
-  for (auto _ : state) {
-    std::copy(l.begin(), l.end(), ol.begin());
-    std::copy(r.begin(), r.end(), orr.begin());
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * FRAMES));
-}
-BENCHMARK(BM_CopyBaseline);
 
 void BM_ChainFourSections(benchmark::State& state) {
   const auto l = signal(0.01f), r = signal(0.013f);
@@ -46,7 +37,29 @@ void BM_ChainFourSections(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * FRAMES));
+  state.counters["per_frame"] = benchmark::Counter(
+      static_cast<double>(FRAMES), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ChainFourSections);
+
+// The engine's two-lane chain on the same frames.
+void BM_StereoChainFourSections(benchmark::State& state) {
+  const auto l = signal(0.01f), r = signal(0.013f);
+  std::vector<float> ol(FRAMES), orr(FRAMES);
+  tessel::Fit fit;
+  fit.count = 4;
+  fit.sections = {{{60, 0.7f}, {120, 1.5f}, {400, 0.5f}, {2000, 3}}};
+  fit.flip = true;
+  tessel::StereoChain chain;
+  chain.build(fit, 48000);
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < FRAMES; ++i) chain.process(l[i], r[i], ol[i], orr[i]);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * FRAMES));
+  state.counters["per_frame"] = benchmark::Counter(
+      static_cast<double>(FRAMES), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_StereoChainFourSections);
 
 }  // namespace

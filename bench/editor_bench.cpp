@@ -25,14 +25,17 @@ namespace {
 
 constexpr int W = 1040, H = 650;
 
-// The GUI's creation (fonts baked) and its first frame, finished: what an opening costs the GUI
-// thread once the window and its GL context exist.
+// The GUI's creation and its first frame, finished: what a later opening costs the GUI thread once
+// the window and its GL context exist. The first opening at a scale bakes the font atlas (that cost
+// is BM_FontAtlasBakedTable); it is made before the timed loop, so every iteration is an opening
+// that shares the baked atlas and uploads it as one channel.
 void BM_EditorGuiToFirstFrame(benchmark::State& state) {
   const float scale = static_cast<float>(state.range(0));
   const int w = static_cast<int>(W * scale), h = static_cast<int>(H * scale);
   tessel::tools::EglContext egl;
   std::string error;
   if (!egl.open(w, h, error)) return state.SkipWithError(error.c_str());
+  tessel::kit::shared_font_atlas(scale);
   tessel::Editor editor(std::make_shared<tessel::PluginParams>(), nullptr);
   tessel::tools::NoHost host;
   const auto finish = reinterpret_cast<GlFinish>(eglGetProcAddress("glFinish"));
@@ -47,8 +50,11 @@ void BM_EditorGuiToFirstFrame(benchmark::State& state) {
   }
 }
 
-// One idle frame of an open editor at 1040 x 650: `finished` waits for the rasteriser too.
-void idle_frame(benchmark::State& state, bool finished) {
+// One idle frame of an open editor at 1040 x 650, finished with glFinish every time as the window's
+// buffer swap would: unfinished frames pile up in llvmpipe's queue until the calling thread ends up
+// rasterising them itself. BuildAndSubmit reports the calling thread's processor time, Rasterised
+// the real time including llvmpipe's own threads.
+void idle_frame(benchmark::State& state) {
   tessel::tools::EglContext egl;
   std::string error;
   if (!egl.open(W, H, error)) return state.SkipWithError(error.c_str());
@@ -62,13 +68,12 @@ void idle_frame(benchmark::State& state, bool finished) {
   finish();
   for (auto _ : state) {
     gui.frame(W, H, t += 0.015, [&] { editor.draw_frame(host); });
-    if (finished) finish();
+    finish();
   }
-  if (!finished) finish();
 }
 
-void BM_EditorIdleFrameBuildAndSubmit(benchmark::State& state) { idle_frame(state, false); }
-void BM_EditorIdleFrameRasterised(benchmark::State& state) { idle_frame(state, true); }
+void BM_EditorIdleFrameBuildAndSubmit(benchmark::State& state) { idle_frame(state); }
+void BM_EditorIdleFrameRasterised(benchmark::State& state) { idle_frame(state); }
 
 // The whole opening as the offscreen renderer does it: EGL context, GUI, one frame read back.
 void BM_EditorOpenToFirstFrame(benchmark::State& state) {
@@ -84,21 +89,21 @@ void BM_EditorOpenToFirstFrame(benchmark::State& state) {
   }
 }
 
-// The font atlas an opening bakes: the table of faces and sizes the editor draws, against the
-// baseline of both faces at every size from 9 to 44 points that earlier openings baked.
+// The font atlas an opening bakes, as the opening pays for it: a new context with its own atlas,
+// the editor's table of faces and sizes baked and converted to the RGBA the renderer uploads, the
+// context dropped again. Against the baseline of both faces at every size from 9 to 44 points that
+// earlier openings baked.
 void BM_FontAtlasBakedTable(benchmark::State& state) {
-  ImFontAtlas atlas;
   for (auto _ : state) {
-    ImGuiContext* ctx = ImGui::CreateContext(&atlas);
+    ImGuiContext* ctx = ImGui::CreateContext();
     ImGui::SetCurrentContext(ctx);
     tessel::kit::install_fonts(ImGui::GetIO(), static_cast<float>(state.range(0)));
     unsigned char* px = nullptr;
     int w = 0, h = 0;
-    atlas.GetTexDataAsRGBA32(&px, &w, &h);
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&px, &w, &h);
     benchmark::DoNotOptimize(px);
     state.counters["pixels"] = static_cast<double>(w) * h;
     ImGui::DestroyContext(ctx);
-    atlas.Clear();
   }
 }
 

@@ -1,9 +1,11 @@
 // Cost of the block processor per stereo frame at 48 kHz with four sections, while Idle and while
-// a crossfade runs, against a plain copy of the same buffers. Each iteration is 3840 frames, one
+// a crossfade runs; compare with BM_ChainFourSections, the chain alone. Each iteration is 3840 frames, one
 // whole change of alignment (40 ms warming + 40 ms fading), so the crossfade case has both chains
 // running on every frame and pays one chain build per iteration. Listen Sum with a stereo
 // sidechain, meters published every 1600 frames; the blocks sent to the worker are taken out of the
-// queue inside the timed loop, so their 2 KB copies are counted twice rather than skipped.
+// queue inside the timed loop, so their 2 KB copies are counted twice rather than skipped. The engine
+// processes in place, so each iteration first copies the same input back into the buffers (a
+// memcpy of 30 KB, counted: well under 1 % of the iteration).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -37,25 +39,14 @@ void per_frame(benchmark::State& state) {
       static_cast<double>(FRAMES), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_EngineCopyBaseline(benchmark::State& state) {
-  const auto l = signal(0.01f, 0.5f), r = signal(0.013f, 0.5f);
-  std::vector<float> ol(FRAMES), orr(FRAMES);
-  for (auto _ : state) {
-    std::copy(l.begin(), l.end(), ol.begin());
-    std::copy(r.begin(), r.end(), orr.begin());
-    benchmark::ClobberMemory();
-  }
-  per_frame(state);
-}
-BENCHMARK(BM_EngineCopyBaseline);
-
 void run_engine(benchmark::State& state, bool crossfade) {
   auto engine = tessel::Engine::build(FS, 2).engine;
   engine->install_fit(four_sections(true));
   tessel::Settings settings;
   settings.listen = tessel::Listen::Sum;
   engine->apply_settings(settings);
-  auto l = signal(0.01f, 0.5f), r = signal(0.013f, 0.5f);
+  const auto in_l = signal(0.01f, 0.5f), in_r = signal(0.013f, 0.5f);
+  auto l = in_l, r = in_r;
   const auto sl = signal(0.011f, 0.5f), sr = signal(0.017f, 0.5f);
   float* main[2] = {l.data(), r.data()};
   const float* side[2] = {sl.data(), sr.data()};
@@ -70,6 +61,8 @@ void run_engine(benchmark::State& state, bool crossfade) {
       channels.fits.push(four_sections(flip));
       flip = !flip;
     }
+    std::copy(in_l.begin(), in_l.end(), l.begin());
+    std::copy(in_r.begin(), in_r.end(), r.begin());
     engine->process(settings, io, meter, meters);
     while (channels.blocks.pop(block)) {
     }

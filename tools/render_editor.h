@@ -31,6 +31,7 @@ struct RenderRequest {
   float scale = 1.0f;
   kit::View view = kit::View::Main;
   int frames = 3;
+  bool rgba_font_texture = false;  // ImGui's own RGBA font texture instead of one channel (Linux)
 };
 
 // [main-thread] The editor's pixels after `frames` frames; false with a reason when no window or

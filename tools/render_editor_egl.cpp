@@ -12,7 +12,8 @@ bool render_editor(Editor& editor, const RenderRequest& r, Image& out, std::stri
   if (!egl.open(static_cast<int>(px.width), static_cast<int>(px.height), error)) return false;
   editor.edit_ui_state([&](EditorUiState& s) { s.view = r.view; });
   ImGuiRenderer gui;
-  if (!gui.create(r.scale)) {
+  if (!gui.create(r.scale,
+                  r.rgba_font_texture ? ImGuiRenderer::FontTexture::Rgba : ImGuiRenderer::FontTexture::OneChannel)) {
     error = "the GUI renderer did not start";
     return false;
   }

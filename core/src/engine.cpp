@@ -10,6 +10,8 @@ namespace tessel {
 namespace {
 
 constexpr float SIDECHAIN_SEEN_LEVEL = 3e-5f;
+// Frames per run of the process loop's passes.
+constexpr std::uint32_t CHUNK = 64;
 
 // [audio-thread] Host audio is not trusted to be finite: a NaN or infinite sample reads as silence, so it never
 // reaches the chains' state, the analysis or the meters.
@@ -70,71 +72,81 @@ void Engine::process(const Settings& s, const AudioBuffers& io, MeterState& mete
   const float fade = static_cast<float>(fade_length_);
   AnalysisChannels& analysis = *analysis_;
 
-  for (std::uint32_t i = 0; i < frames; ++i) {
-    const float x0 = finite_or_silence(out0[i]);
-    const float x1 = in1 ? finite_or_silence(in1[i]) : 0.0f;
-    float s0 = (side0 && i < side_frames) ? finite_or_silence(side0[i]) : 0.0f;
-    float s1 = (side1 && i < side_frames) ? finite_or_silence(side1[i]) : 0.0f;
-    if (fold) s0 = (s0 + s1) * 0.5f;
+  // Fit pick-up: a new alignment starts settling only when no change is under way.
+  if (crossfade_ == Crossfade::Idle) pick_up_fit();
 
-    // Analysis feed: the dry main layer and the sidechain, one sample each.
-    const float a0 = std::fabs(s0);
-    if (a0 > side_peak_) side_peak_ = a0;  // a NaN never wins the comparison
-    float m, sm;
-    if (stereo) {
-      const float a1 = std::fabs(s1);
-      if (a1 > side_peak_) side_peak_ = a1;
-      m = (x0 + x1) / 2.0f;
-      sm = (s0 + s1) / 2.0f;
-    } else {
-      m = x0;
-      sm = s0;
-    }
-    main_energy_ += static_cast<double>(m * m);
-    side_energy_ += static_cast<double>(sm * sm);
-    ++meter_count_;
-    if (std::fabs(sm) > SIDECHAIN_SEEN_LEVEL) sidechain_seen_ = true;
-    block_.samples[block_pos_] = m;
-    block_.samples[BLOCK_FRAMES + block_pos_] = sm;
-    if (++block_pos_ == BLOCK_FRAMES) {
-      block_pos_ = 0;
-      send_block(analysis, block_);
-    }
+  // The frames go in runs of at most CHUNK, each taken in three passes: inputs and analysis feed,
+  // chains, gain and output. A run ends where the crossfade changes phase and where a meter
+  // snapshot is due, so every frame sees the state the frame-by-frame order gives it.
+  float x0[CHUNK], x1[CHUNK], s0[CHUNK], s1[CHUNK], y0[CHUNK], y1[CHUNK], p0[CHUNK], p1[CHUNK];
+  for (std::uint32_t start = 0; start < frames;) {
+    std::uint64_t n = std::min<std::uint64_t>(CHUNK, frames - start);
+    if (crossfade_ != Crossfade::Idle) n = std::min(n, counter_);
+    n = std::min(n, meter.counter + 1 >= meter.interval ? 1 : meter.interval - meter.counter);
+    const std::uint32_t count = static_cast<std::uint32_t>(n);
 
-    // Fit pick-up: a new alignment starts settling only when no change is under way.
-    if (crossfade_ == Crossfade::Idle) {
-      if (auto fit = take_fit(analysis)) {
-        chains_[current_ ^ 1].build(*fit, fs_);
-        crossfade_ = Crossfade::Warming;
-        counter_ = warm_length_;
+    // Inputs and analysis feed: the dry main layer and the sidechain, one sample each.
+    // The peak in two running maxima, one per sidechain channel, joined after the run: a maximum
+    // does not depend on the order it is taken in, and two halve the chain of dependent steps.
+    float peak0 = side_peak_, peak1 = side_peak_;
+    double main_energy = main_energy_, side_energy = side_energy_;
+    bool seen = sidechain_seen_;
+    std::uint32_t pos = block_pos_;
+    for (std::uint32_t j = 0; j < count; ++j) {
+      const std::uint32_t i = start + j;
+      const float a = finite_or_silence(out0[i]);
+      const float b = in1 ? finite_or_silence(in1[i]) : 0.0f;
+      float c = (side0 && i < side_frames) ? finite_or_silence(side0[i]) : 0.0f;
+      const float d = (side1 && i < side_frames) ? finite_or_silence(side1[i]) : 0.0f;
+      if (fold) c = (c + d) * 0.5f;
+      x0[j] = a;
+      x1[j] = b;
+      s0[j] = c;
+      s1[j] = d;
+
+      const float ac = std::fabs(c);
+      if (ac > peak0) peak0 = ac;  // a NaN never wins the comparison
+      float m, sm;
+      if (stereo) {
+        const float ad = std::fabs(d);
+        if (ad > peak1) peak1 = ad;
+        m = (a + b) / 2.0f;
+        sm = (c + d) / 2.0f;
+      } else {
+        m = a;
+        sm = c;
+      }
+      main_energy += static_cast<double>(m * m);
+      side_energy += static_cast<double>(sm * sm);
+      if (std::fabs(sm) > SIDECHAIN_SEEN_LEVEL) seen = true;
+      block_.samples[pos] = m;
+      block_.samples[BLOCK_FRAMES + pos] = sm;
+      if (++pos == BLOCK_FRAMES) {
+        pos = 0;
+        send_block(analysis, block_);
       }
     }
+    side_peak_ = peak1 > peak0 ? peak1 : peak0;
+    main_energy_ = main_energy;
+    side_energy_ = side_energy;
+    meter_count_ += count;
+    sidechain_seen_ = seen;
+    block_pos_ = pos;
 
     // Chains: the spare runs from the moment it is picked up so it is settled when it is heard.
-    AlignmentChain& cur = chains_[current_];
-    float y0, y1 = 0.0f;
-    if (crossfade_ == Crossfade::Idle) {
-      y0 = cur.process(0, x0);
-      if (stereo) y1 = cur.process(1, x1);
-    } else {
-      AlignmentChain& spare = chains_[current_ ^ 1];
-      const float c0 = cur.process(0, x0);
-      const float p0 = spare.process(0, x0);
-      float c1 = 0.0f, p1 = 0.0f;
-      if (stereo) {
-        c1 = cur.process(1, x1);
-        p1 = spare.process(1, x1);
+    chains_[current_].process_block(x0, x1, y0, y1, count);
+    if (crossfade_ != Crossfade::Idle) {
+      chains_[current_ ^ 1].process_block(x0, x1, p0, p1, count);
+      if (crossfade_ == Crossfade::Fading) {
+        for (std::uint32_t j = 0; j < count; ++j) {
+          const float t = 1.0f - static_cast<float>(counter_ - j) / fade;
+          y0[j] = y0[j] + (p0[j] - y0[j]) * t;
+          y1[j] = y1[j] + (p1[j] - y1[j]) * t;
+        }
       }
-      if (crossfade_ == Crossfade::Warming) {
-        y0 = c0;
-        y1 = c1;
-      } else {
-        const float t = 1.0f - static_cast<float>(counter_) / fade;
-        y0 = c0 + (p0 - c0) * t;
-        y1 = c1 + (p1 - c1) * t;
-      }
-      // Crossfade step.
-      if (counter_ == 1) {
+      // Crossfade step. A complete change lets the next waiting fit start with the next frame (that
+      // of the next call when this was the last).
+      if (n == counter_) {
         if (crossfade_ == Crossfade::Warming) {
           crossfade_ = Crossfade::Fading;
           counter_ = fade_length_;
@@ -142,42 +154,59 @@ void Engine::process(const Settings& s, const AudioBuffers& io, MeterState& mete
           current_ ^= 1;
           crossfade_ = Crossfade::Idle;
           counter_ = 0;
+          if (start + count < frames) pick_up_fit();
         }
       } else {
-        --counter_;
+        counter_ -= n;
       }
     }
 
-    // In 32-bit the one-pole stalls some 480 ulps short of its target, once a step rounds away to
-    // nothing; from there the gain takes the target itself.
-    const float next_gain = gain_ + (gain_target_ - gain_) * gain_coefficient_;
-    gain_ = next_gain == gain_ ? gain_target_ : next_gain;
-
-    if (!bypass) {
+    // Gain and output. In 32-bit the one-pole stalls some 480 ulps short of its target, once a step
+    // rounds away to nothing; from there the gain takes the target itself (and stays there).
+    float gain = gain_;
+    const float target = gain_target_, coefficient = gain_coefficient_;
+    for (std::uint32_t j = 0; j < count; ++j) {
+      if (gain != target) {
+        const float next_gain = gain + (target - gain) * coefficient;
+        gain = next_gain == gain ? target : next_gain;
+      }
+      if (bypass) continue;
+      const std::uint32_t i = start + j;
       float o0, o1;
       switch (listen) {
         case Listen::Sum:
-          o0 = (y0 + s0) * gain_;
-          o1 = (y1 + s1) * gain_;
+          o0 = (y0[j] + s0[j]) * gain;
+          o1 = (y1[j] + s1[j]) * gain;
           break;
         case Listen::SumDry:
-          o0 = (x0 + s0) * gain_;
-          o1 = (x1 + s1) * gain_;
+          o0 = (x0[j] + s0[j]) * gain;
+          o1 = (x1[j] + s1[j]) * gain;
           break;
         case Listen::Layer:
         default:
-          o0 = y0 * gain_;
-          o1 = y1 * gain_;
+          o0 = y0[j] * gain;
+          o1 = y1[j] * gain;
           break;
       }
       out0[i] = o0;
       if (stereo && out1) out1[i] = o1;
     }
+    gain_ = gain;
 
-    if (++meter.counter >= meter.interval) {
+    meter.counter += n;
+    if (meter.counter >= meter.interval) {
       publish_meters(meters);
       meter.counter = 0;
     }
+    start += count;
+  }
+}
+
+void Engine::pick_up_fit() {
+  if (auto fit = take_fit(*analysis_)) {
+    chains_[current_ ^ 1].build(*fit, fs_);
+    crossfade_ = Crossfade::Warming;
+    counter_ = warm_length_;
   }
 }
 

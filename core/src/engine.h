@@ -10,6 +10,7 @@
 #include "chain.h"
 #include "meter_snapshot.h"
 #include "settings.h"
+#include "stereo_chain.h"
 
 namespace tessel {
 
@@ -49,8 +50,10 @@ class Engine {
   void install_fit(const Fit& fit);
   // [audio-thread] One block, main buffer in place: applies s (a rejected s is ignored), then
   // processes io.frames samples, publishing a MeterSnapshot into meters whenever meter.counter
-  // reaches meter.interval. Runs with denormals flushed to zero. A NaN or infinite input sample reads as 0
-  // (bypass still passes it untouched). Never allocates, never blocks.
+  // reaches meter.interval. A fit waiting in the fit queue is taken at the start of the call (and
+  // when a crossfade ends within it); one the worker publishes while the call runs waits for the next. Runs with
+  // denormals flushed to zero. A NaN or infinite input sample reads as 0 (bypass still passes it untouched). Never
+  // allocates, never blocks.
   void process(const Settings& s, const AudioBuffers& io, MeterState& meter, MeterQueue& meters);
   // [audio-thread] Gain to its target, level sums cleared, a running crossfade completed at once,
   // the heard chain's state cleared and the partly filled block discarded. Settings, coefficients,
@@ -64,7 +67,7 @@ class Engine {
   const std::shared_ptr<AnalysisChannels>& analysis_channels() const { return analysis_; }
   Crossfade crossfade() const { return crossfade_; }
   std::uint64_t crossfade_counter() const { return counter_; }
-  const AlignmentChain& current_chain() const { return chains_[current_]; }
+  const StereoChain& current_chain() const { return chains_[current_]; }
   float gain() const { return gain_; }
   float gain_target() const { return gain_target_; }
   bool sidechain_seen() const { return sidechain_seen_; }
@@ -75,10 +78,12 @@ class Engine {
  private:
   Engine(float fs, std::uint32_t channels);
   void publish_meters(MeterQueue& meters);
+  // [audio-thread] Takes the oldest waiting fit into the spare chain and starts warming it.
+  void pick_up_fit();
 
   // Two chains: the one heard and the spare that receives the next alignment. A finished
   // crossfade swaps their roles.
-  AlignmentChain chains_[2];
+  StereoChain chains_[2];
   std::uint32_t current_ = 0;
   Crossfade crossfade_ = Crossfade::Idle;
   std::uint64_t counter_ = 0;

@@ -7,21 +7,97 @@
 
 namespace tessel {
 
-SectionCoefficients params_to_coefficients(std::span<const float> params, float sample_rate) {
+namespace {
+
+// fmax and fmin as the C library defines them (a NaN argument yields the other one), written out so
+// they compile inline instead of as library calls. They may differ from the library only on zeros of
+// opposite sign, which no caller here can pass.
+inline float max_num(float a, float b) { return (a < b || a != a) ? b : a; }
+inline float min_num(float a, float b) { return (b < a || a != a) ? b : a; }
+
+SectionCoefficients coefficients(std::span<const float> params, float sample_rate, float fc_max, float ln_fc_max) {
   SectionCoefficients out;
-  const float fc_max = 0.45f * sample_rate;
-  const float ln_fc_max = std::log(fc_max);
   out.count = std::min(params.size() / 2, MAX_SECTIONS);
   for (std::size_t i = 0; i < out.count; ++i) {
     const float x = params[2 * i], y = params[2 * i + 1];
     // fmax/fmin treat NaN as missing, so a NaN value lands on the lower limit.
-    const float fc = std::fmin(std::fmax(std::exp(std::clamp(x, LN_FC_MIN, ln_fc_max)), 30.0f), fc_max);
-    const float q = std::fmin(std::fmax(std::exp(std::clamp(y, LN_Q_MIN, LN_Q_MAX)), 0.2f), 4.0f);
+    const float fc = min_num(max_num(std::exp(std::clamp(x, LN_FC_MIN, ln_fc_max)), 30.0f), fc_max);
+    const float q = min_num(max_num(std::exp(std::clamp(y, LN_Q_MIN, LN_Q_MAX)), 0.2f), 4.0f);
     out.sections[i] = section_coefficients(fc, q, sample_rate);
-    out.penalty += std::fmax(0.0f, LN_FC_MIN - x) + std::fmax(0.0f, x - ln_fc_max) + std::fmax(0.0f, LN_Q_MIN - y) +
-                   std::fmax(0.0f, y - LN_Q_MAX);
+    out.penalty += max_num(0.0f, LN_FC_MIN - x) + max_num(0.0f, x - ln_fc_max) + max_num(0.0f, LN_Q_MIN - y) +
+                   max_num(0.0f, y - LN_Q_MAX);
   }
   return out;
+}
+
+// 10·log10(1.2) is 0.79 dB: a band whose dry-to-aligned ratio is at most 1.2 cannot lose the 1 dB
+// where its penalty starts, so its logarithm is not needed.
+constexpr float PENALTY_FREE_RATIO = 1.2f;
+
+ObjectiveValue evaluate(const PreparedObjective& prepared, std::span<const float> params, BandSumsFunction sums) {
+  const FitProblem& problem = *prepared.problem;
+  const SectionCoefficients c = coefficients(params, problem.sample_rate, prepared.fc_max, prepared.ln_fc_max);
+  SectionTerms st;
+  st.count = c.count;
+  for (std::size_t i = 0; i < MAX_SECTIONS; ++i) {
+    st.a1[i] = c.sections[i].a1;
+    st.a2[i] = c.sections[i].a2;
+  }
+  const FitBands& b = problem.bands;
+  const BandArrays arrays{b.cos_w.data(),       b.sin_w.data(),       b.cos_2w.data(), b.sin_2w.data(),
+                          b.coherent_re.data(), b.coherent_im.data(), b.weight.data(), b.cross_re.data(),
+                          b.cross_im.data(),    b.report_band.data(), b.size()};
+  float s = 0.0f;
+  BandPowers turned{};
+  sums(arrays, st, s, turned.data());
+
+  const bool flip = s < 0.0f;
+  const float d = flip ? -2.0f : 2.0f;
+  float g = c.penalty * c.penalty;
+  for (std::size_t k = 0; k < REPORT_BANDS; ++k) {
+    const float dry = problem.dry_power[k];
+    if (!(dry > 0.0f)) continue;
+    const float aligned = d * turned[k] + prepared.power[k];
+    const float ratio = dry / max_num(aligned, 1e-6f * dry);
+    if (!(ratio > PENALTY_FREE_RATIO)) continue;
+    const float loss = 10.0f * std::log10(ratio);
+    if (loss > 1.0f) g += 0.05f * ((loss - 1.0f) * (loss - 1.0f));
+  }
+  return {std::abs(s) / problem.total_weight - g, flip};
+}
+
+}  // namespace
+
+SectionCoefficients params_to_coefficients(std::span<const float> params, float sample_rate) {
+  const float fc_max = 0.45f * sample_rate;
+  return coefficients(params, sample_rate, fc_max, std::log(fc_max));
+}
+
+PreparedObjective prepare_objective(const FitProblem& problem) {
+  PreparedObjective p;
+  p.problem = &problem;
+  p.fc_max = 0.45f * problem.sample_rate;
+  p.ln_fc_max = std::log(p.fc_max);
+  const FitBands& b = problem.bands;
+  for (std::size_t k = 0; k < b.size(); ++k) p.power[b.report_band[k]] += b.power[k];
+  p.band_sums = avx2_supported() ? band_sums_avx2 : band_sums_sse2;
+  return p;
+}
+
+ObjectiveValue objective(const PreparedObjective& prepared, std::span<const float> params) {
+  return evaluate(prepared, params, prepared.band_sums);
+}
+
+ObjectiveValue objective(const FitProblem& problem, std::span<const float> params) {
+  return objective(prepare_objective(problem), params);
+}
+
+ObjectiveValue objective_sse2(const PreparedObjective& prepared, std::span<const float> params) {
+  return evaluate(prepared, params, band_sums_sse2);
+}
+
+ObjectiveValue objective_avx2(const PreparedObjective& prepared, std::span<const float> params) {
+  return evaluate(prepared, params, band_sums_avx2);
 }
 
 void sections_at_bands(const FitBands& bands, std::size_t first, std::size_t count, const SectionCoefficients& c,
@@ -49,30 +125,6 @@ void sections_at_bands(const FitBands& bands, std::size_t first, std::size_t cou
       h_im[j] = hr * ai + hi * ar;
     }
   }
-}
-
-ObjectiveValue objective(const FitProblem& problem, std::span<const float> params) {
-  const SectionCoefficients c = params_to_coefficients(params, problem.sample_rate);
-  const FitBands& b = problem.bands;
-  float s = 0.0f;
-  BandPowers turned{}, power{};
-  for_each_band_response(b, c, [&](std::size_t k, float h_re, float h_im) {
-    s += (h_re * b.coherent_re[k] - h_im * b.coherent_im[k]) * b.weight[k];
-    const std::uint32_t r = b.report_band[k];
-    turned[r] += h_re * b.cross_re[k] - h_im * b.cross_im[k];
-    power[r] += b.power[k];
-  });
-  const bool flip = s < 0.0f;
-  const float d = flip ? -2.0f : 2.0f;
-  float g = c.penalty * c.penalty;
-  for (std::size_t r = 0; r < REPORT_BANDS; ++r) {
-    const float dry = problem.dry_power[r];
-    if (!(dry > 0.0f)) continue;
-    const float aligned = d * turned[r] + power[r];
-    const float loss = 10.0f * std::log10(dry / std::fmax(aligned, 1e-6f * dry));
-    if (loss > 1.0f) g += 0.05f * ((loss - 1.0f) * (loss - 1.0f));
-  }
-  return {std::abs(s) / problem.total_weight - g, flip};
 }
 
 BandPowers band_powers(const FitProblem& problem, const Fit& fit) {

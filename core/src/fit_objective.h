@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <span>
 
+#include "band_sums.h"
 #include "chain.h"
 #include "fit_problem.h"
 #include "report_bands.h"
@@ -38,11 +39,32 @@ struct ObjectiveValue {
   bool flip = false;
 };
 
+// What the objective needs of a problem that does not change between evaluations, worked out once.
+struct PreparedObjective {
+  const FitProblem* problem = nullptr;
+  float fc_max = 0.0f;                          // 0.45 × sample rate
+  float ln_fc_max = 0.0f;                       // its logarithm
+  BandPowers power{};                           // per report band, the bands' power summed in band order
+  BandSumsFunction band_sums = band_sums_sse2;  // the widest this processor runs
+};
+
+// [any-thread] The problem must outlive the result and stay unchanged while it is used.
+PreparedObjective prepare_objective(const FitProblem& problem);
+
 // [any-thread] J of a parameter vector: the weighted mean of how far the coherent cross spectrum points
 // along the real axis after the sections (the flip taking the better sign), less a penalty for report
 // bands made more than 1 dB quieter than the unaligned sum and for parameters outside their limits.
-// Never allocates.
+// Never allocates. The same bits as reference_objective on every path.
+ObjectiveValue objective(const PreparedObjective& prepared, std::span<const float> params);
+// [any-thread] Prepares and evaluates once; a search prepares once and evaluates many times.
 ObjectiveValue objective(const FitProblem& problem, std::span<const float> params);
+
+// [any-thread] The objective on one instruction set, whatever prepare_objective chose: four lanes,
+// and eight (call only where avx2_supported()).
+ObjectiveValue objective_sse2(const PreparedObjective& prepared, std::span<const float> params);
+ObjectiveValue objective_avx2(const PreparedObjective& prepared, std::span<const float> params);
+
+using ObjectiveFunction = ObjectiveValue (*)(const PreparedObjective& prepared, std::span<const float> params);
 
 // [any-thread] Power of the sum aligned with `fit` (main after the chain plus sidechain) per report band.
 BandPowers band_powers(const FitProblem& problem, const Fit& fit);

@@ -47,7 +47,8 @@ struct Vertex {
 
 class Simplex {
  public:
-  Simplex(const FitProblem& problem, std::size_t& evaluations) : problem_(problem), evaluations_(evaluations) {}
+  Simplex(const PreparedObjective& prepared, ObjectiveFunction evaluate, std::size_t& evaluations)
+      : prepared_(prepared), evaluate_(evaluate), evaluations_(evaluations) {}
 
   // Minimises -J from the seed within `budget` evaluations; returns the best vertex.
   Vertex run(const Vector& seed, std::size_t budget) {
@@ -109,7 +110,7 @@ class Simplex {
  private:
   float cost(const std::array<float, MAX_PARAMS>& x) {
     ++evaluations_;
-    return -objective(problem_, {x.data(), n_}).j;
+    return -evaluate_(prepared_, {x.data(), n_}).j;
   }
 
   // Stable insertion sort by cost under the total order.
@@ -131,7 +132,8 @@ class Simplex {
     return spread < 0.001f;
   }
 
-  const FitProblem& problem_;
+  const PreparedObjective& prepared_;
+  ObjectiveFunction evaluate_;
   std::size_t& evaluations_;
   std::size_t n_ = 0;
   std::array<Vertex, MAX_PARAMS + 1> vertices_{};
@@ -182,6 +184,12 @@ Fit fit_from(const Vector& v, bool flip, float sample_rate) {
 }  // namespace
 
 Fit search_fit(const FitProblem& problem, std::uint64_t sections, const Fit& current, SearchTrace* trace) {
+  return search_fit_with(objective, problem, sections, current, trace);
+}
+
+Fit search_fit_with(ObjectiveFunction evaluate, const FitProblem& problem, std::uint64_t sections, const Fit& current,
+                    SearchTrace* trace) {
+  const PreparedObjective prepared = prepare_objective(problem);
   const std::size_t levels = static_cast<std::size_t>(std::min<std::uint64_t>(sections, MAX_SECTIONS));
   std::array<Fit, MAX_SECTIONS + 1> candidates{};
   std::array<float, MAX_SECTIONS + 1> j{};
@@ -190,13 +198,13 @@ Fit search_fit(const FitProblem& problem, std::uint64_t sections, const Fit& cur
   std::array<float, MAX_SECTIONS + 1> peaks{};
 
   Vector best;
-  const ObjectiveValue none = objective(problem, best.span());
+  const ObjectiveValue none = evaluate(prepared, best.span());
   candidates[0].flip = none.flip;
   j[0] = none.j;
   bool best_flip = none.flip;
   std::size_t candidate_count = 1;
 
-  Simplex simplex(problem, evaluations);
+  Simplex simplex(prepared, evaluate, evaluations);
   for (std::size_t level = 1; level <= levels; ++level) {
     const float peak = residual_peak(problem, best, best_flip);
     peaks[level] = peak;
@@ -226,7 +234,7 @@ Fit search_fit(const FitProblem& problem, std::uint64_t sections, const Fit& cur
       }
     }
 
-    const ObjectiveValue value = objective(problem, winner.span());
+    const ObjectiveValue value = evaluate(prepared, winner.span());
     candidates[level] = fit_from(winner, value.flip, problem.sample_rate);
     j[level] = value.j;
     best = winner;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "chain.h"
+#include "fit_objective.h"
 #include "fit_problem.h"
 
 namespace tessel {
@@ -26,5 +27,10 @@ struct SearchTrace {
 // [worker] The candidate Fit for a problem, with at most min(sections, 4) sections. `current` is the
 // alignment in use; its own sections compete as a seed at its size. Deterministic, and allocates nothing.
 Fit search_fit(const FitProblem& problem, std::uint64_t sections, const Fit& current, SearchTrace* trace = nullptr);
+
+// [worker] The same search on a given evaluation of the objective (one instruction set, or the kept
+// reference path), so tests and benchmarks can hold the paths against each other.
+Fit search_fit_with(ObjectiveFunction evaluate, const FitProblem& problem, std::uint64_t sections, const Fit& current,
+                    SearchTrace* trace = nullptr);
 
 }  // namespace tessel

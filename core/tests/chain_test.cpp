@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
+#include "stereo_chain.h"
 
 using namespace tessel;
 
@@ -170,4 +172,39 @@ TEST(AlignmentChain, BuildAndProcessNeverAllocate) {
   for (int i = 0; i < 1000; ++i) acc += chain.process(i & 1, 0.5f);
   EXPECT_EQ(allocations.count(), 0u);
   EXPECT_TRUE(std::isfinite(acc));
+}
+
+// The engine's two-lane chain plays what the scalar chain plays, channel by channel and bit for bit:
+// every section count, flipped or not, with a silent second channel (mono) and after a rebuild.
+TEST(StereoChain, MatchesTheScalarChainBitForBit) {
+  const Fit fits[] = {
+      Fit{}, one_section(1000, 0.7f, true), Fit{2, {{{100, 1}, {900, 0.5f}, {}, {}}}, false},
+      Fit{4, {{{60, 0.7f}, {120, 1.5f}, {400, 0.5f}, {2000, 3}}}, true},
+      Fit{7, {{{30, 4}, {16000, 0.2f}, {std::numeric_limits<float>::quiet_NaN(), 0}, {5, 100}}}, false}};
+  for (const Fit& fit : fits) {
+    for (bool mono : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << fit.count << " sections, flip " << fit.flip << ", mono " << mono);
+      AlignmentChain scalar;
+      StereoChain packed;
+      scalar.build(fit, 44100);
+      packed.build(Fit{1, {{{500, 2}, {}, {}, {}}}, false}, 44100);
+      for (int i = 0; i < 10; ++i) {
+        float y0, y1;
+        packed.process(1, 1, y0, y1);  // state the rebuild must clear
+      }
+      packed.build(fit, 44100);
+      EXPECT_EQ(packed.fit(), scalar.fit());
+      for (int i = 0; i < 20000; ++i) {
+        const float x0 = 0.6f * std::sin(0.011f * static_cast<float>(i)) + (i % 97 == 0 ? 0.4f : 0.0f);
+        const float x1 = mono ? 0.0f : 0.5f * std::sin(0.037f * static_cast<float>(i) + 1.0f);
+        float y0, y1;
+        packed.process(x0, x1, y0, y1);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(y0), std::bit_cast<std::uint32_t>(scalar.process(0, x0))) << i;
+        if (!mono)
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(y1), std::bit_cast<std::uint32_t>(scalar.process(1, x1))) << i;
+        else
+          ASSERT_EQ(std::fabs(y1), 0.0f) << i;
+      }
+    }
+  }
 }

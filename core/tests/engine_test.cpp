@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -12,9 +14,12 @@
 
 #include "alloc_counter.h"
 #include "denormal_guard.h"
+#include "fit_problems.h"
+#include "reference_engine.h"
 
 using namespace tessel;
 using tessel::testing::AllocationCounter;
+using tessel::testing::make_fit;
 
 namespace {
 
@@ -631,5 +636,107 @@ TEST(Engine, NonFiniteInputReadsAsSilence) {
       for (std::size_t c = 0; c < channels; ++c)
         EXPECT_EQ(std::memcmp(io[c].data(), before[c].data(), io[c].size() * sizeof(float)), 0);
     }
+  }
+}
+
+// The engine against its old processing kept in ReferenceEngine (fit looked for on every frame, the
+// scalar chain per channel): output, meter snapshots, analysis blocks and crossfade state identical
+// bit for bit after every call, through changes of alignment that queue up and end inside calls,
+// non-finite input, a gain glide and every layout.
+TEST(Engine, MatchesTheReferenceEngineBitForBit) {
+  struct Case {
+    const char* name;
+    std::uint32_t channels, side_channels;
+    Listen listen;
+    bool bypass;
+    std::vector<std::size_t> calls;  // frames per call, repeated
+  };
+  const Case cases[] = {
+      {"stereo sum, calls of 256", 2, 2, Listen::Sum, false, {256}},
+      {"stereo layer, calls of 1, 37 and 4096", 2, 0, Listen::Layer, false, {1, 37, 4096}},
+      {"stereo sum dry, calls of 1000", 2, 1, Listen::SumDry, false, {1000}},
+      {"mono folding a stereo sidechain, calls of 37", 1, 2, Listen::Sum, false, {37}},
+      {"mono layer, calls of 3840 and 1", 1, 1, Listen::Layer, false, {3840, 1}},
+      {"stereo bypassed", 2, 2, Listen::Sum, true, {512, 3}},
+  };
+  const float fs = 48000.0f;
+  const std::size_t total = 20000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(fs, c.channels);
+    tessel::testing::ReferenceEngine ref(fs, c.channels);
+    MeterState ref_meter = rig.meter;
+    MeterQueue ref_meters{METER_QUEUE_CAPACITY};
+    rig.settings.listen = c.listen;
+    rig.settings.bypass = c.bypass;
+    rig.settings.output = 3.0f;
+    rig.engine->install_fit(test_fit(false));
+    ref.install_fit(test_fit(false));
+
+    Channels main = noise(c.channels, total, 40), side = noise(c.side_channels, total, 41, 0.3f);
+    main[0][100] = std::numeric_limits<float>::quiet_NaN();
+    main[c.channels - 1][5000] = std::numeric_limits<float>::infinity();
+    if (c.side_channels > 0) side[0][7000] = -std::numeric_limits<float>::infinity();
+    Channels ref_main = main;
+
+    std::size_t at = 0;
+    int changes = 0;
+    for (std::size_t call = 0; at < total; ++call) {
+      const Fit before = ref.current_chain().fit();
+      // Fits: one at the start, then two at once (the second waits for the first change to end
+      // inside a call), then one during a change; output moves to -9 dB on the way.
+      const std::vector<Fit> arriving = call == 0    ? std::vector<Fit>{flip_only()}
+                                        : call == 6  ? std::vector<Fit>{test_fit(), make_fit({{150, 2}})}
+                                        : call == 11 ? std::vector<Fit>{test_fit(false)}
+                                                     : std::vector<Fit>{};
+      for (const Fit& f : arriving) {
+        rig.analysis().fits.push(f);
+        ref.analysis_channels()->fits.push(f);
+      }
+      if (call == 9) rig.settings.output = -9.0f;
+      const std::size_t n = std::min(c.calls[call % c.calls.size()], total - at);
+      rig.run(main, side, at, n);
+      float* m[2] = {};
+      const float* s[2] = {};
+      for (std::size_t ch = 0; ch < ref_main.size(); ++ch) m[ch] = ref_main[ch].data() + at;
+      for (std::size_t ch = 0; ch < side.size(); ++ch) s[ch] = side[ch].data() + at;
+      const AudioBuffers io{m,
+                            c.channels,
+                            side.empty() ? nullptr : s,
+                            c.side_channels,
+                            static_cast<std::uint32_t>(n),
+                            static_cast<std::uint32_t>(n)};
+      ref.process(rig.settings, io, ref_meter, ref_meters);
+      at += n;
+
+      ASSERT_EQ(rig.engine->crossfade(), ref.crossfade()) << "after frame " << at;
+      ASSERT_EQ(rig.engine->crossfade_counter(), ref.crossfade_counter()) << "after frame " << at;
+      ASSERT_EQ(rig.engine->current_chain().fit(), ref.current_chain().fit()) << "after frame " << at;
+      if (ref.current_chain().fit() != before) ++changes;
+      for (std::size_t ch = 0; ch < c.channels; ++ch)
+        ASSERT_EQ(0, std::memcmp(main[ch].data() + at - n, ref_main[ch].data() + at - n, n * sizeof(float)))
+            << "channel " << ch << ", frames " << at - n << " to " << at;
+      while (auto snap = rig.meters.pop()) {
+        auto want = ref_meters.pop();
+        ASSERT_TRUE(want.has_value());
+        const auto fields = [](const MeterSnapshot& m) {
+          return std::array<std::uint64_t, 6>{m.skipped_blocks,
+                                              std::bit_cast<std::uint32_t>(m.main_level_db),
+                                              std::bit_cast<std::uint32_t>(m.side_level_db),
+                                              std::bit_cast<std::uint32_t>(m.side_peak_db),
+                                              std::bit_cast<std::uint32_t>(m.sample_rate),
+                                              m.sidechain_seen};
+        };
+        ASSERT_EQ(fields(*snap), fields(*want)) << "snapshot after frame " << at;
+      }
+      ASSERT_FALSE(ref_meters.pop().has_value());
+      AudioBlock got, want;
+      while (rig.analysis().blocks.pop(got)) {
+        ASSERT_TRUE(ref.analysis_channels()->blocks.pop(want));
+        ASSERT_EQ(0, std::memcmp(got.samples.data(), want.samples.data(), sizeof got.samples));
+      }
+      ASSERT_FALSE(ref.analysis_channels()->blocks.pop(want));
+    }
+    EXPECT_GE(changes, 3);  // the alignment did change, again and again
   }
 }

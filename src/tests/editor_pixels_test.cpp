@@ -36,11 +36,12 @@ struct Rendered {
   tools::Image image;
   std::string error;
   bool ok;
-  Rendered(float scale, kit::View view) {
+  Rendered(float scale, kit::View view, bool rgba_font_texture = false) {
     Editor editor(std::make_shared<PluginParams>(), nullptr);
     tools::RenderRequest r;
     r.scale = scale;
     r.view = view;
+    r.rgba_font_texture = rgba_font_texture;
     ok = tools::render_editor(editor, r, image, error);
   }
 };
@@ -90,3 +91,19 @@ TEST(EditorPixels, TheHelpLineIsDrawnInTheMutedColour) {
 }
 
 }  // namespace
+
+// The font atlas goes to the GL as one channel that the texture reads as white with the glyph as
+// alpha: every pixel the same as with ImGui's own RGBA texture, text included, in both views.
+TEST(EditorPixels, OneChannelFontTextureDrawsWhatTheRgbaOneDraws) {
+  for (float scale : {1.0f, 2.0f}) {
+    for (kit::View view : {kit::View::Main, kit::View::Advanced}) {
+      Rendered one(scale, view), rgba(scale, view, true);
+      ASSERT_TRUE(one.ok) << one.error;
+      ASSERT_TRUE(rgba.ok) << rgba.error;
+      ASSERT_EQ(one.image.rgba.size(), rgba.image.rgba.size());
+      std::size_t differing = 0;
+      for (std::size_t i = 0; i < one.image.rgba.size(); ++i) differing += one.image.rgba[i] != rgba.image.rgba[i];
+      EXPECT_EQ(differing, 0u) << "scale " << scale << ", view " << static_cast<int>(view);
+    }
+  }
+}

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "baked_fonts.h"
 #include "font_data.h"
@@ -73,13 +76,49 @@ int baked_index(Family family, float size) {
   return best >= 0 ? best : largest;
 }
 
+float valid_scale(float pixels_per_point) { return pixels_per_point > 0.0f ? pixels_per_point : 1.0f; }
+
+// The baked atlases, one per scale. Openings happen on the host's main thread, but the lock keeps
+// the list sound whichever thread asks.
+struct SharedAtlases {
+  std::mutex lock;
+  std::vector<std::pair<float, std::shared_ptr<ImFontAtlas>>> atlases;
+};
+SharedAtlases& shared_atlases() {
+  static SharedAtlases s;
+  return s;
+}
+
+bool is_shared(const ImFontAtlas* atlas) {
+  SharedAtlases& s = shared_atlases();
+  std::lock_guard<std::mutex> hold(s.lock);
+  for (const auto& entry : s.atlases)
+    if (entry.second.get() == atlas) return true;
+  return false;
+}
+
 }  // namespace
 
+std::shared_ptr<ImFontAtlas> shared_font_atlas(float pixels_per_point) {
+  const float ppp = valid_scale(pixels_per_point);
+  SharedAtlases& s = shared_atlases();
+  std::lock_guard<std::mutex> hold(s.lock);
+  for (const auto& entry : s.atlases)
+    if (entry.first == ppp) return entry.second;
+  auto atlas = std::make_shared<ImFontAtlas>();
+  for (const BakedFont& f : BAKED_FONTS) add_baked(*atlas, f, ppp);
+  atlas->Build();
+  s.atlases.emplace_back(ppp, atlas);
+  return atlas;
+}
+
 void install_fonts(ImGuiIO& io, float pixels_per_point) {
-  const float ppp = pixels_per_point > 0.0f ? pixels_per_point : 1.0f;
+  const float ppp = valid_scale(pixels_per_point);
   ImFontAtlas& atlas = *io.Fonts;
-  atlas.Clear();
-  for (const BakedFont& f : BAKED_FONTS) add_baked(atlas, f, ppp);
+  if (!is_shared(&atlas)) {
+    atlas.Clear();
+    for (const BakedFont& f : BAKED_FONTS) add_baked(atlas, f, ppp);
+  }
   // Layout works in points; glyphs are rasterised at the physical pixel size.
   io.FontGlobalScale = 1.0f / ppp;
   io.FontDefault = font(Family::Proportional, BODY_SIZE).font;

@@ -5,6 +5,8 @@
 
 #include <imgui.h>
 
+#include <memory>
+
 #include "font_family.h"
 
 namespace tessel::kit {
@@ -17,9 +19,15 @@ inline constexpr float HEADING_SIZE = 18.0f;
 inline constexpr float MONOSPACE_SIZE = 12.0f;
 
 // [main-thread] Adds the faces and sizes of BAKED_FONTS, scaled for pixels_per_point; sets the
-// default font to Body. The atlas is built
-// by the renderer (or by the caller) afterwards.
+// default font to Body. The atlas is built by the renderer (or by the caller) afterwards. An atlas
+// from shared_font_atlas already holds them and is left as it is.
 void install_fonts(ImGuiIO& io, float pixels_per_point);
+
+// [main-thread] The atlas with BAKED_FONTS baked for pixels_per_point (one-channel pixels built),
+// for ImGui::CreateContext(atlas). The first call for a scale bakes it; later ones, from later
+// openings or other instances, get the same atlas, kept until the process ends, so an opening
+// pays for the bake only once per scale. Holders keep it alive whatever order they close in.
+std::shared_ptr<ImFontAtlas> shared_font_atlas(float pixels_per_point);
 
 // [main-thread] The font of the current context for a family and a size in points: the baked
 // size itself, or the next larger one of the family (the largest when none is larger), with the

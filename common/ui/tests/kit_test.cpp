@@ -118,6 +118,41 @@ TEST(Fonts, TheAtlasHoldsOnlyTheBakedTable) {
   }
 }
 
+// The atlas is baked once per scale and shared: a second opening gets the same atlas with the same
+// pixels (no new bake), its own context draws with it, and it stays sound when the contexts that
+// share it close in either order.
+TEST(Fonts, SharedAtlasIsBakedOncePerScaleAndOutlivesItsContexts) {
+  const auto one = shared_font_atlas(1.0f);
+  ASSERT_TRUE(one->IsBuilt());
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  one->GetTexDataAsAlpha8(&pixels, &w, &h);
+  EXPECT_EQ(shared_font_atlas(1.0f), one);
+  EXPECT_NE(shared_font_atlas(2.0f), one);
+  for (bool first_closes_first : {true, false}) {
+    ImGuiContext* saved = ImGui::GetCurrentContext();
+    ImGuiContext* a = ImGui::CreateContext(shared_font_atlas(1.0f).get());
+    ImGuiContext* b = ImGui::CreateContext(shared_font_atlas(1.0f).get());
+    for (ImGuiContext* ctx : {a, b}) {
+      ImGui::SetCurrentContext(ctx);
+      install_look(1.0f);
+      EXPECT_EQ(ImGui::GetIO().Fonts, one.get());
+      ASSERT_NE(font(Family::Medium, HEADING_SIZE).font, nullptr);
+      EXPECT_EQ(ImGui::GetIO().FontDefault, font(Family::Proportional, BODY_SIZE).font);
+    }
+    ImGui::DestroyContext(first_closes_first ? a : b);
+    ImGui::SetCurrentContext(first_closes_first ? b : a);
+    EXPECT_GT(text_size(Family::Proportional, BODY_SIZE, "SIDECHAIN").x, 0.0f);
+    ImGui::DestroyContext(first_closes_first ? b : a);
+    ImGui::SetCurrentContext(saved);
+  }
+  // Neither opening nor install_look baked again: the same fonts and the same pixels.
+  unsigned char* after = nullptr;
+  one->GetTexDataAsAlpha8(&after, &w, &h);
+  EXPECT_EQ(after, pixels);
+  EXPECT_EQ(one->Fonts.Size, static_cast<int>(std::size(BAKED_FONTS)));
+}
+
 TEST(Fonts, TextSizeFollowsTheRequestedSize) {
   HeadlessGui gui;
   const float w12 = text_size(Family::Proportional, 12.0f, "SIDECHAIN").x;

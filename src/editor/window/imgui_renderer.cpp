@@ -2,7 +2,10 @@
 
 #include <imgui_impl_opengl3.h>
 
+#include <cstdint>
+
 #include "editor/window/editor_gl.h"
+#include "fonts.h"
 #include "palette.h"
 #include "theme.h"
 
@@ -10,11 +13,12 @@ namespace tessel {
 
 ImGuiRenderer::~ImGuiRenderer() { destroy(); }
 
-bool ImGuiRenderer::create(float scale) {
+bool ImGuiRenderer::create(float scale, FontTexture font_texture) {
   destroy();
   scale_ = scale > 0.0f ? scale : 1.0f;
   ImGuiContext* saved = ImGui::GetCurrentContext();
-  context_ = ImGui::CreateContext();
+  atlas_ = kit::shared_font_atlas(scale_);
+  context_ = ImGui::CreateContext(atlas_.get());
   ImGui::SetCurrentContext(context_);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // nothing written to disk
@@ -22,15 +26,46 @@ bool ImGuiRenderer::create(float scale) {
   io.ConfigDragClickToInputText = true;  // a click on a value box starts typing
   kit::install_look(scale_);
   // The window asked for a 3.2 core context; a driver that gives less is refused here.
-  const bool ok =
-      gl_load_functions() && ImGui_ImplOpenGL3_Init("#version 150") && gl_version_at_least(3, 2) && gl_core_profile();
+  const bool ok = gl_load_functions() && ImGui_ImplOpenGL3_Init("#version 150") && gl_version_at_least(3, 2) &&
+                  gl_core_profile() && create_font_texture(font_texture);
   if (!ok) {
     if (io.BackendRendererUserData) ImGui_ImplOpenGL3_Shutdown();
     ImGui::DestroyContext(context_);
     context_ = nullptr;
+    atlas_.reset();
   }
   ImGui::SetCurrentContext(saved);
   return ok;
+}
+
+// ImGui's renderer makes its font texture from RGBA pixels (four bytes per glyph pixel, and a
+// conversion of the whole atlas). Its shaders and buffers are made here with a one-pixel stand-in
+// atlas instead, and the shared atlas goes up as one channel that the texture's swizzle reads as
+// white with the glyph as alpha. Without swizzles (before GL 3.3) ImGui's own RGBA texture is kept.
+bool ImGuiRenderer::create_font_texture(FontTexture kind) {
+  ImGuiIO& io = ImGui::GetIO();
+  unsigned char* alpha = nullptr;
+  int w = 0, h = 0;
+  io.Fonts->GetTexDataAsAlpha8(&alpha, &w, &h);
+  if (kind == FontTexture::Rgba || !alpha || !gl_texture_swizzle()) {
+    if (!ImGui_ImplOpenGL3_CreateDeviceObjects()) return false;
+    font_texture_ = static_cast<unsigned>(reinterpret_cast<std::intptr_t>(io.Fonts->TexID));
+    own_font_texture_ = false;
+    return true;
+  }
+  ImFontAtlas stand_in;
+  stand_in.TexPixelsRGBA32 = static_cast<unsigned int*>(ImGui::MemAlloc(sizeof(unsigned int)));
+  *stand_in.TexPixelsRGBA32 = 0xFFFFFFFFu;
+  stand_in.TexWidth = stand_in.TexHeight = 1;
+  ImFontAtlas* const fonts = io.Fonts;
+  io.Fonts = &stand_in;
+  const bool made = ImGui_ImplOpenGL3_CreateDeviceObjects();
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  io.Fonts = fonts;
+  if (!made) return false;
+  font_texture_ = gl_upload_alpha_texture(alpha, w, h);
+  own_font_texture_ = true;
+  return font_texture_ != 0;
 }
 
 void ImGuiRenderer::destroy() {
@@ -39,9 +74,13 @@ void ImGuiRenderer::destroy() {
   ImGuiContext* ctx = context_;
   context_ = nullptr;
   ImGui::SetCurrentContext(ctx);
+  if (own_font_texture_) gl_delete_texture(font_texture_);
+  font_texture_ = 0;
+  ImGui::GetIO().Fonts->SetTexID(nullptr);
   ImGui_ImplOpenGL3_Shutdown();
   ImGui::DestroyContext(ctx);
   ImGui::SetCurrentContext(saved == ctx ? nullptr : saved);
+  atlas_.reset();
 }
 
 void ImGuiRenderer::abandon() {
@@ -55,8 +94,11 @@ void ImGuiRenderer::abandon() {
   ImGui::MemFree(ImGui::GetIO().BackendRendererUserData);
   ImGui::GetIO().BackendRendererUserData = nullptr;
   ImGui::GetIO().BackendRendererName = nullptr;
+  font_texture_ = 0;  // went with the GL context
+  ImGui::GetIO().Fonts->SetTexID(nullptr);
   ImGui::DestroyContext(ctx);
   ImGui::SetCurrentContext(saved == ctx ? nullptr : saved);
+  atlas_.reset();
 }
 
 void ImGuiRenderer::begin_frame(int width_px, int height_px, double now) {
@@ -66,6 +108,8 @@ void ImGuiRenderer::begin_frame(int width_px, int height_px, double now) {
   const double dt = last_time_ < 0.0 ? 1.0 / 60.0 : now - last_time_;
   io.DeltaTime = static_cast<float>(dt > 1e-4 ? dt : 1e-4);
   last_time_ = now;
+  // The shared atlas names the texture of whichever context drew last: this one's, from now on.
+  io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(font_texture_)));
   ImGui_ImplOpenGL3_NewFrame();
   ImGui::NewFrame();
 }

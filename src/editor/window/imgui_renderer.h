@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tessel {
@@ -15,9 +16,12 @@ class ImGuiRenderer {
   ImGuiRenderer(const ImGuiRenderer&) = delete;
   ImGuiRenderer& operator=(const ImGuiRenderer&) = delete;
 
+  // How the font atlas goes to the GL: one channel (a quarter of the bytes), or ImGui's own RGBA
+  // texture, kept for comparison.
+  enum class FontTexture { OneChannel, Rgba };
   // [main-thread] With the window's GL context current: a new context, the look for `scale`
   // and the renderer. False (nothing left behind) without OpenGL 3.2.
-  bool create(float scale);
+  bool create(float scale, FontTexture font_texture = FontTexture::OneChannel);
   // [main-thread] With the GL context current; safe to call twice.
   void destroy();
   // [main-thread] Drops the GUI context without a GL call, for when no GL context of ours can be
@@ -50,6 +54,12 @@ class ImGuiRenderer {
  private:
   void begin_frame(int width_px, int height_px, double now_seconds);
   void end_frame(int width_px, int height_px, std::vector<std::uint8_t>* capture);
+  bool create_font_texture(FontTexture kind);
+  // The process's baked fonts for this scale, shared with every other context at that scale; each
+  // GL context has its own texture of them.
+  std::shared_ptr<ImFontAtlas> atlas_;
+  unsigned font_texture_ = 0;
+  bool own_font_texture_ = false;  // uploaded by us (one channel), not by ImGui's renderer
   ImGuiContext* context_ = nullptr;
   float scale_ = 1.0f;
   double last_time_ = -1.0;

@@ -91,7 +91,7 @@ void AveragedSpectra::take_frame(float gate, float follow_weight, bool learn) {
   // Both layers went in as one complex signal (main real, sidechain imaginary); the symmetric and
   // antisymmetric parts of bins k and N-k separate them again.
   for (std::size_t k = 0; k <= n_ / 2; ++k) {
-    const std::complex<float> x = work_[k], y = work_[(n_ - k) % n_];
+    const std::complex<float> x = work_[k], y = work_[k == 0 ? 0 : n_ - k];  // bin N-k, without a division
     const float mr = (x.real() + y.real()) / 2.0f, mi = (x.imag() - y.imag()) / 2.0f;
     const float sr = (x.imag() + y.imag()) / 2.0f, si = -(x.real() - y.real()) / 2.0f;
     const float cr = mr * sr + mi * si, ci = mi * sr - mr * si;

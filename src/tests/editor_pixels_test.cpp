@@ -93,7 +93,10 @@ TEST(EditorPixels, TheHelpLineIsDrawnInTheMutedColour) {
 }  // namespace
 
 // The font atlas goes to the GL as one channel that the texture reads as white with the glyph as
-// alpha: every pixel the same as with ImGui's own RGBA texture, text included, in both views.
+// alpha: every pixel the same as with ImGui's own RGBA texture, text included, in both views. The
+// offscreen renderer can choose the texture only on Linux (EGL); the Windows one draws into a
+// window larger than the test display at scale 2, where two renders need not agree.
+#if !defined(_WIN32)
 TEST(EditorPixels, OneChannelFontTextureDrawsWhatTheRgbaOneDraws) {
   for (float scale : {1.0f, 2.0f}) {
     for (kit::View view : {kit::View::Main, kit::View::Advanced}) {
@@ -107,3 +110,4 @@ TEST(EditorPixels, OneChannelFontTextureDrawsWhatTheRgbaOneDraws) {
     }
   }
 }
+#endif

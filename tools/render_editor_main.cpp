@@ -61,7 +61,8 @@ bool parse_size(const char* text, unsigned& w, unsigned& h) {
 
 int main(int argc, char** argv) {
   using namespace tessel;
-  if (argc < 2) return usage();
+  // The picture's file comes first; an option there (--help) is not a file name.
+  if (argc < 2 || argv[1][0] == '-') return usage();
   tools::RenderRequest r;
   bool demo = false;
   std::string main_path, side_path;

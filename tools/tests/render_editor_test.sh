@@ -14,6 +14,7 @@ check demo 0 "$work/a.png: 1920 x 1220" -- "$work/a.png" --demo --view advanced 
 check layers 0 "$work/b.png: 1040 x 650" -- "$work/b.png" --layers "$work/align/aligned.wav" "$work/align/sum.wav"
 check missing-file 1 "cannot" -- "$work/c.png" --layers "$work/none.wav" "$work/align/sum.wav"
 check bad-view 2 "usage" -- "$work/d.png" --demo --view sideways
+check option-first 2 "usage" -- --help
 # Sizes and scales no display needs are refused before anything is drawn: a message, exit 2 (not a
 # crash's 134, not a failed context's 1), and no file.
 refused() {  # refused NAME EXPECTED-TEXT -- ARGS...

@@ -9,6 +9,12 @@
 
 namespace tessel {
 
+// Bands [previous run's end, end) all belong to one report band.
+struct BandRun {
+  std::uint32_t end;
+  std::uint32_t report_band;
+};
+
 // Pointers to the problem's band arrays, indexed by band.
 struct BandArrays {
   const float* cos_w;
@@ -22,6 +28,10 @@ struct BandArrays {
   const float* cross_im;
   const std::uint32_t* report_band;
   std::size_t count;
+  // The report bands as runs, when each report band's bands follow one another; otherwise no runs
+  // (run_count 0) and each band's report_band is looked at.
+  const BandRun* runs;
+  std::size_t run_count;
 };
 
 struct SectionTerms {

@@ -46,7 +46,8 @@ ObjectiveValue evaluate(const PreparedObjective& prepared, std::span<const float
   const FitBands& b = problem.bands;
   const BandArrays arrays{b.cos_w.data(),       b.sin_w.data(),       b.cos_2w.data(), b.sin_2w.data(),
                           b.coherent_re.data(), b.coherent_im.data(), b.weight.data(), b.cross_re.data(),
-                          b.cross_im.data(),    b.report_band.data(), b.size()};
+                          b.cross_im.data(),    b.report_band.data(), b.size(),        prepared.runs.data(),
+                          prepared.run_count};
   float s = 0.0f;
   BandPowers turned{};
   sums(arrays, st, s, turned.data());
@@ -80,6 +81,21 @@ PreparedObjective prepare_objective(const FitProblem& problem) {
   p.ln_fc_max = std::log(p.fc_max);
   const FitBands& b = problem.bands;
   for (std::size_t k = 0; k < b.size(); ++k) p.power[b.report_band[k]] += b.power[k];
+  // Runs of report bands; a report band met again after its run (or out of range) means no runs.
+  std::array<bool, REPORT_BANDS> seen{};
+  for (std::size_t k = 0; k < b.size(); ++k) {
+    const std::uint32_t r = b.report_band[k];
+    if (k > 0 && r == b.report_band[k - 1]) {
+      ++p.runs[p.run_count - 1].end;
+      continue;
+    }
+    if (r >= REPORT_BANDS || seen[r]) {
+      p.run_count = 0;
+      break;
+    }
+    seen[r] = true;
+    p.runs[p.run_count++] = {static_cast<std::uint32_t>(k + 1), r};
+  }
   p.band_sums = avx2_supported() ? band_sums_avx2 : band_sums_sse2;
   return p;
 }

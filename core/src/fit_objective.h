@@ -46,6 +46,9 @@ struct PreparedObjective {
   float ln_fc_max = 0.0f;                       // its logarithm
   BandPowers power{};                           // per report band, the bands' power summed in band order
   BandSumsFunction band_sums = band_sums_sse2;  // the widest this processor runs
+  // The bands' report bands as runs, when each report band's bands follow one another (0 runs if not).
+  std::array<BandRun, REPORT_BANDS> runs{};
+  std::size_t run_count = 0;
 };
 
 // [any-thread] The problem must outlive the result and stay unchanged while it is used.

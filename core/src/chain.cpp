@@ -33,15 +33,21 @@ AllpassCoefficients allpass_coefficients(float fc, float q, float fs) {
   return {(-2.0f * c) / (1.0f + alpha), (1.0f - alpha) / (1.0f + alpha)};
 }
 
-void AlignmentChain::build(const Fit& fit, float fs) {
-  fit_ = sanitise(fit, fs);
-  gain_ = fit_.flip ? -1.0f : 1.0f;
-  count_ = static_cast<std::size_t>(fit_.count);
-  for (std::size_t k = 0; k < count_; ++k) {
-    const auto c = allpass_coefficients(fit_.sections[k].fc, fit_.sections[k].q, fs);
-    a1_[k] = c.a1;
-    a2_[k] = c.a2;
+ChainCoefficients chain_coefficients(const Fit& fit, float fs) {
+  ChainCoefficients out;
+  out.fit = sanitise(fit, fs);
+  out.gain = out.fit.flip ? -1.0f : 1.0f;
+  out.count = static_cast<std::size_t>(out.fit.count);
+  for (std::size_t k = 0; k < out.count; ++k) {
+    const auto c = allpass_coefficients(out.fit.sections[k].fc, out.fit.sections[k].q, fs);
+    out.a1[k] = c.a1;
+    out.a2[k] = c.a2;
   }
+  return out;
+}
+
+void AlignmentChain::build(const Fit& fit, float fs) {
+  c_ = chain_coefficients(fit, fs);
   clear_state();
 }
 

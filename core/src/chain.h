@@ -34,6 +34,18 @@ struct AllpassCoefficients {
 // [any-thread]
 AllpassCoefficients allpass_coefficients(float fc, float q, float fs);
 
+// What a chain plays for a fit at fs: the fit made safe, its polarity gain and the used sections'
+// coefficients, widened to 64-bit for the cascade.
+struct ChainCoefficients {
+  Fit fit{};
+  float gain = 1.0f;
+  std::size_t count = 0;
+  std::array<double, MAX_SECTIONS> a1{};
+  std::array<double, MAX_SECTIONS> a2{};
+};
+// [any-thread] Never allocates.
+ChainCoefficients chain_coefficients(const Fit& fit, float fs);
+
 class AlignmentChain {
  public:
   // [audio-thread] Replace the content by the chain made from fit at fs; clears the state.
@@ -41,13 +53,13 @@ class AlignmentChain {
   void build(const Fit& fit, float fs);
   // [audio-thread] One sample through the chain for channel 0 or 1.
   float process(int channel, float x) {
-    const float u = x * gain_;
-    if (count_ == 0) return u;
+    const float u = x * c_.gain;
+    if (c_.count == 0) return u;
     double v = u;
     auto& z = state_[channel];
-    for (std::size_t k = 0; k < count_; ++k) {
-      const double a1 = a1_[k];
-      const double a2 = a2_[k];
+    for (std::size_t k = 0; k < c_.count; ++k) {
+      const double a1 = c_.a1[k];
+      const double a2 = c_.a2[k];
       const double y = a2 * v + z[k][0];
       z[k][0] = a1 * v - a1 * y + z[k][1];
       z[k][1] = v - a2 * y;
@@ -58,18 +70,14 @@ class AlignmentChain {
   // [audio-thread] Clear both channels' filter state, keeping the coefficients.
   void clear_state();
 
-  const Fit& fit() const { return fit_; }
-  float gain() const { return gain_; }
-  double a1(std::size_t k) const { return a1_[k]; }
-  double a2(std::size_t k) const { return a2_[k]; }
+  const Fit& fit() const { return c_.fit; }
+  float gain() const { return c_.gain; }
+  double a1(std::size_t k) const { return c_.a1[k]; }
+  double a2(std::size_t k) const { return c_.a2[k]; }
 
  private:
   std::array<std::array<std::array<double, 2>, MAX_SECTIONS>, 2> state_{};
-  std::array<double, MAX_SECTIONS> a1_{};
-  std::array<double, MAX_SECTIONS> a2_{};
-  Fit fit_{};
-  std::size_t count_ = 0;
-  float gain_ = 1.0f;
+  ChainCoefficients c_;
 };
 
 // [any-thread] H(e^jw) of a fit at angular frequency w (radians per sample) for fs: the polarity

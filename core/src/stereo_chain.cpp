@@ -3,14 +3,7 @@
 namespace tessel {
 
 void StereoChain::build(const Fit& fit, float fs) {
-  fit_ = sanitise(fit, fs);
-  gain_ = fit_.flip ? -1.0f : 1.0f;
-  count_ = static_cast<std::size_t>(fit_.count);
-  for (std::size_t k = 0; k < count_; ++k) {
-    const auto c = allpass_coefficients(fit_.sections[k].fc, fit_.sections[k].q, fs);
-    a1_[k] = c.a1;
-    a2_[k] = c.a2;
-  }
+  c_ = chain_coefficients(fit, fs);
   clear_state();
 }
 
@@ -20,10 +13,10 @@ void StereoChain::run(const float* x0, const float* x1, float* y0, float* y1, st
   for (std::size_t k = 0; k < N; ++k) {
     z1[k] = z1_[k];
     z2[k] = z2_[k];
-    a1[k] = _mm_set1_pd(a1_[k]);
-    a2[k] = _mm_set1_pd(a2_[k]);
+    a1[k] = _mm_set1_pd(c_.a1[k]);
+    a2[k] = _mm_set1_pd(c_.a2[k]);
   }
-  const float g = gain_;
+  const float g = c_.gain;
   for (std::size_t j = 0; j < n; ++j) {
     __m128d v = _mm_set_pd(static_cast<double>(x1[j] * g), static_cast<double>(x0[j] * g));
     for (std::size_t k = 0; k < N; ++k) {
@@ -43,11 +36,11 @@ void StereoChain::run(const float* x0, const float* x1, float* y0, float* y1, st
 }
 
 void StereoChain::process_block(const float* x0, const float* x1, float* y0, float* y1, std::size_t n) {
-  switch (count_) {
+  switch (c_.count) {
     case 0:
       for (std::size_t j = 0; j < n; ++j) {
-        y0[j] = x0[j] * gain_;
-        y1[j] = x1[j] * gain_;
+        y0[j] = x0[j] * c_.gain;
+        y1[j] = x1[j] * c_.gain;
       }
       break;
     case 1: run<1>(x0, x1, y0, y1, n); break;

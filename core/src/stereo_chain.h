@@ -20,17 +20,17 @@ class StereoChain {
   // [audio-thread] One frame: x0 through channel 0 and x1 through channel 1. A mono engine passes 0
   // as x1, which leaves channel 1 silent.
   void process(float x0, float x1, float& y0, float& y1) {
-    const float u0 = x0 * gain_;
-    const float u1 = x1 * gain_;
-    if (count_ == 0) {
+    const float u0 = x0 * c_.gain;
+    const float u1 = x1 * c_.gain;
+    if (c_.count == 0) {
       y0 = u0;
       y1 = u1;
       return;
     }
     __m128d v = _mm_set_pd(static_cast<double>(u1), static_cast<double>(u0));
-    for (std::size_t k = 0; k < count_; ++k) {
-      const __m128d a1 = _mm_set1_pd(a1_[k]);
-      const __m128d a2 = _mm_set1_pd(a2_[k]);
+    for (std::size_t k = 0; k < c_.count; ++k) {
+      const __m128d a1 = _mm_set1_pd(c_.a1[k]);
+      const __m128d a2 = _mm_set1_pd(c_.a2[k]);
       const __m128d y = _mm_add_pd(_mm_mul_pd(a2, v), z1_[k]);
       z1_[k] = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(a1, v), _mm_mul_pd(a1, y)), z2_[k]);
       z2_[k] = _mm_sub_pd(v, _mm_mul_pd(a2, y));
@@ -45,8 +45,8 @@ class StereoChain {
   // process, with the state held in registers for the whole run.
   void process_block(const float* x0, const float* x1, float* y0, float* y1, std::size_t n);
 
-  const Fit& fit() const { return fit_; }
-  float gain() const { return gain_; }
+  const Fit& fit() const { return c_.fit; }
+  float gain() const { return c_.gain; }
 
  private:
   template <std::size_t N>
@@ -54,11 +54,7 @@ class StereoChain {
 
   __m128d z1_[MAX_SECTIONS];  // lane 0 channel 0, lane 1 channel 1
   __m128d z2_[MAX_SECTIONS];
-  double a1_[MAX_SECTIONS] = {};
-  double a2_[MAX_SECTIONS] = {};
-  Fit fit_{};
-  std::size_t count_ = 0;
-  float gain_ = 1.0f;
+  ChainCoefficients c_;
 };
 
 }  // namespace tessel

@@ -608,6 +608,21 @@ void round(const clap_plugin_t* p, std::uint64_t round_seed, bool threaded) {
   }
 }
 
+// Whether the rounds from `start` are over: after `seconds` of a timed run, or after the rounds asked
+// for.
+bool rounds_done(std::chrono::steady_clock::time_point start, double seconds, std::uint64_t round) {
+  if (options.seconds > 0)
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= seconds;
+  return round >= options.first_round + options.rounds;
+}
+
+// The seed and round of a failure, and the options that replay just that round.
+std::string replay_message(std::uint64_t round) {
+  return (::testing::Message() << "seed " << options.seed << ", round " << round << " (replay: --seed " << options.seed
+                               << " --first-round " << round << " --rounds 1)")
+      .GetString();
+}
+
 void run_rounds(bool threaded, const std::function<void(const clap_plugin_t*)>& prepare = nullptr,
                 TestHost* own_host = nullptr) {
   ASSERT_NE(library().entry(), nullptr) << library().error();
@@ -616,14 +631,8 @@ void run_rounds(bool threaded, const std::function<void(const clap_plugin_t*)>& 
   const auto start = std::chrono::steady_clock::now();
   std::uint64_t rounds = 0;
   for (std::uint64_t r = options.first_round;; ++r, ++rounds) {
-    if (options.seconds > 0) {
-      const double share = options.seconds / (options.editor ? 3.0 : 2.0);
-      if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= share) break;
-    } else if (r >= options.first_round + options.rounds) {
-      break;
-    }
-    SCOPED_TRACE(::testing::Message() << "seed " << options.seed << ", round " << r << " (replay: --seed "
-                                      << options.seed << " --first-round " << r << " --rounds 1)");
+    if (rounds_done(start, options.seconds / (options.editor ? 3.0 : 2.0), r)) break;
+    SCOPED_TRACE(replay_message(r));
     auto p = make_plugin(library(), host, ID);
     ASSERT_NE(p, nullptr);
 #if defined(__linux__)
@@ -761,15 +770,8 @@ void run_editor_bounds(const clap_window_t* parent = nullptr) {
   const auto start = std::chrono::steady_clock::now();
   std::uint64_t rounds = 0;
   for (std::uint64_t r = options.first_round;; ++r, ++rounds) {
-    if (options.seconds > 0) {
-      if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >=
-          std::min(60.0, options.seconds / 20.0))
-        break;
-    } else if (r >= options.first_round + options.rounds) {
-      break;
-    }
-    SCOPED_TRACE(::testing::Message() << "seed " << options.seed << ", round " << r << " (replay: --seed "
-                                      << options.seed << " --first-round " << r << " --rounds 1)");
+    if (rounds_done(start, std::min(60.0, options.seconds / 20.0), r)) break;
+    SCOPED_TRACE(replay_message(r));
     auto p = make_plugin(library(), host, ID);
     ASSERT_NE(p, nullptr);
     std::mt19937_64 rng(options.seed * 1000003u + r * 7 + 5);

@@ -75,6 +75,18 @@ void drag_corner(GuiHost& h, HostWindow& w, std::uintptr_t child, int x, int y) 
   h.settle();
 }
 
+// Opens the editor of p in the host's window and gives it settle_ms to come up; child is then its
+// window.
+void open_editor(HostWindow& window, GuiHost& h, const clap_plugin_t* p, int settle_ms, std::uintptr_t& child) {
+  const clap_window_t parent = window.clap();
+  const auto* gui = gui_of(p);
+  ASSERT_TRUE(gui->create(p, API, false));
+  ASSERT_TRUE(gui->set_parent(p, &parent));
+  h.run(settle_ms);
+  child = window.child();
+  ASSERT_NE(child, 0u);
+}
+
 // ---------------------------------------------------------------- through the built plug-in
 
 TEST(EditorEmbedding, GuiExtensionAnswers) {
@@ -141,12 +153,8 @@ TEST(EditorEmbedding, AskedByAHostThatOffersNothingFirst) {
   GuiHost h(true, false);
   auto p = make(h);
   const auto* gui = gui_of(p.get());
-  const clap_window_t parent = window.clap();
-  ASSERT_TRUE(gui->create(p.get(), API, false));
-  ASSERT_TRUE(gui->set_parent(p.get(), &parent));
-  h.run(150);
-  const std::uintptr_t child = window.child();
-  ASSERT_NE(child, 0u);
+  std::uintptr_t child = 0;
+  ASSERT_NO_FATAL_FAILURE(open_editor(window, h, p.get(), 150, child));
   drag_corner(h, window, child, 1094, 693);
   ASSERT_FALSE(h.resize_requests.empty());
   EXPECT_EQ(h.resize_requests.back(), (Size{1100, 699}));
@@ -220,12 +228,8 @@ TEST(EditorEmbedding, ARefusedResizeIsDropped) {
   h.accept_resize = false;
   auto p = make(h);
   const auto* gui = gui_of(p.get());
-  const clap_window_t parent = window.clap();
-  ASSERT_TRUE(gui->create(p.get(), API, false));
-  ASSERT_TRUE(gui->set_parent(p.get(), &parent));
-  h.run(200);
-  const std::uintptr_t child = window.child();
-  ASSERT_NE(child, 0u);
+  std::uintptr_t child = 0;
+  ASSERT_NO_FATAL_FAILURE(open_editor(window, h, p.get(), 200, child));
   drag_corner(h, window, child, 1000, 700);
   ASSERT_FALSE(h.resize_requests.empty());
   std::uint32_t w = 0, hh = 0;
@@ -245,12 +249,8 @@ TEST(EditorEmbedding, TheCornerAsksOnlyWhenTheDragMoves) {
   GuiHost h;
   auto p = make(h);
   const auto* gui = gui_of(p.get());
-  const clap_window_t parent = window.clap();
-  ASSERT_TRUE(gui->create(p.get(), API, false));
-  ASSERT_TRUE(gui->set_parent(p.get(), &parent));
-  h.run(200);
-  const std::uintptr_t child = window.child();
-  ASSERT_NE(child, 0u);
+  std::uintptr_t child = 0;
+  ASSERT_NO_FATAL_FAILURE(open_editor(window, h, p.get(), 200, child));
   auto press = [&](int x, int y) {
     window.mouse(child, 1, x, y);
     h.run(45);
@@ -365,12 +365,8 @@ TEST(EditorEmbedding, KeysTheEditorDoesNotUseReachTheHost) {
   GuiHost h;
   auto p = make(h);
   const auto* gui = gui_of(p.get());
-  const clap_window_t parent = window.clap();
-  ASSERT_TRUE(gui->create(p.get(), API, false));
-  ASSERT_TRUE(gui->set_parent(p.get(), &parent));
-  h.run(150);
-  const std::uintptr_t child = window.child();
-  ASSERT_NE(child, 0u);
+  std::uintptr_t child = 0;
+  ASSERT_NO_FATAL_FAILURE(open_editor(window, h, p.get(), 150, child));
 #if defined(_WIN32)
   EXPECT_NE(GetFocus(), reinterpret_cast<HWND>(child)) << "opening took the keyboard";
 #endif
@@ -512,12 +508,8 @@ TEST(EditorEmbedding, ADragEndsWhenThePointerIsTakenAway) {
   GuiHost h;
   auto p = make(h);
   const auto* gui = gui_of(p.get());
-  const clap_window_t parent = window.clap();
-  ASSERT_TRUE(gui->create(p.get(), API, false));
-  ASSERT_TRUE(gui->set_parent(p.get(), &parent));
-  h.run(150);
-  const std::uintptr_t child = window.child();
-  ASSERT_NE(child, 0u);
+  std::uintptr_t child = 0;
+  ASSERT_NO_FATAL_FAILURE(open_editor(window, h, p.get(), 150, child));
   window.mouse(child, 1, 1034, 644);
   h.run(45);
   window.mouse(child, 0, 1034, 644);
@@ -562,12 +554,8 @@ TEST(EditorEmbedding, APressIsSeenWhereItHappenedWhenFramesAreLate) {
   GuiHost h;
   auto p = make(h);
   const auto* gui = gui_of(p.get());
-  const clap_window_t parent = window.clap();
-  ASSERT_TRUE(gui->create(p.get(), API, false));
-  ASSERT_TRUE(gui->set_parent(p.get(), &parent));
-  h.run(150);
-  const std::uintptr_t child = window.child();
-  ASSERT_NE(child, 0u);
+  std::uintptr_t child = 0;
+  ASSERT_NO_FATAL_FAILURE(open_editor(window, h, p.get(), 150, child));
   window.mouse(child, 1, 1034, 644);
   window.mouse(child, 0, 1034, 644);
   window.mouse(child, 1, 1094, 693);

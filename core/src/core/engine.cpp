@@ -55,6 +55,12 @@ void Engine::install_fit(const Fit& fit) {
 
 void Engine::process(const Settings& s, const AudioBuffers& io, MeterState& meter, MeterQueue& meters) {
   DenormalGuard denormals;
+  AnalysisChannels& analysis = *analysis_;
+  // Offline, the worker has handled everything sent before this call, as an unhurried worker has
+  // in real time by the time the host calls again; so before the new settings reach it, and before
+  // a fit is picked up.
+  const bool offline = analysis.offline.load(std::memory_order_acquire);
+  if (offline) catch_up(analysis);
   apply_settings(s);  // a rejected record leaves the previous settings in force
   const std::uint32_t frames = io.frames;
   if (frames == 0 || !io.main || io.main_channels == 0 || !io.main[0]) return;
@@ -70,7 +76,6 @@ void Engine::process(const Settings& s, const AudioBuffers& io, MeterState& mete
   const bool bypass = settings_.bypass;
   const Listen listen = settings_.listen;
   const float fade = static_cast<float>(fade_length_);
-  AnalysisChannels& analysis = *analysis_;
 
   // Fit pick-up: a new alignment starts settling only when no change is under way.
   if (crossfade_ == Crossfade::Idle) pick_up_fit();
@@ -123,7 +128,10 @@ void Engine::process(const Settings& s, const AudioBuffers& io, MeterState& mete
       block_.samples[BLOCK_FRAMES + pos] = sm;
       if (++pos == BLOCK_FRAMES) {
         pos = 0;
-        send_block(analysis, block_);
+        if (offline)
+          send_block_offline(analysis, block_);
+        else
+          send_block(analysis, block_);
       }
     }
     side_peak_ = peak1 > peak0 ? peak1 : peak0;

@@ -1,0 +1,69 @@
+// quality_table: how close Tessel brings each of the project's layer pairs to a perfect sum. Runs
+// every pair of quality_pairs through the engine and the worker in FOLLOW with LISTEN SUM and prints,
+// per pair, the dry sum and Tessel's sum in dB below a perfect sum (the mean over the report bands
+// between Low and High, 60 Hz to 6 kHz, from 4 s on), the alignment in use at the end, its delay spread and the last
+// status.
+//   quality_table [--bands]   (--bands adds each band's levels)
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine_run.h"
+#include "layer_pairs.h"
+#include "report_builder.h"
+#include "sum_level.h"
+
+using namespace tessel;
+using namespace tessel::testing;
+
+namespace {
+
+const char* status_name(AnalysisStatus s) {
+  switch (s) {
+    case AnalysisStatus::Listening: return "Listening";
+    case AnalysisStatus::SidechainSilent: return "SidechainSilent";
+    case AnalysisStatus::UnderGate: return "UnderGate";
+    case AnalysisStatus::Unrelated: return "Unrelated";
+    case AnalysisStatus::Late: return "Late";
+    case AnalysisStatus::Measuring: return "Measuring";
+  }
+  return "?";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool bands = argc > 1 && std::strcmp(argv[1], "--bands") == 0;
+  const float fs = 48000;
+  const auto from = static_cast<std::size_t>(4 * fs);
+  std::printf("| pair | dry | Tessel | sections | delay spread | status |\n|---|---|---|---|---|---|\n");
+  for (const LayerPair& pair : quality_pairs(fs, 8)) {
+    std::vector<float> dry(pair.main.size());
+    for (std::size_t i = 0; i < dry.size(); ++i) dry[i] = pair.main[i] + pair.side[i];
+    const EngineRun run = run_engine(fs, pair.main, pair.side);
+    const auto dry_levels = band_sum_levels_db(dry, pair.main, pair.side, fs, 60, 6000, from);
+    const auto levels = band_sum_levels_db(run.out, pair.main, pair.side, fs, 60, 6000, from);
+    const AnalysisReport& last = run.reports.back();
+    std::string fit = run.heard.flip ? "flip" : "";
+    for (std::size_t i = 0; i < run.heard.count; ++i) {
+      char b[48];
+      std::snprintf(b, sizeof b, "%s%.0f Hz Q %.2f", fit.empty() ? "" : ", ", double(run.heard.sections[i].fc),
+                    double(run.heard.sections[i].q));
+      fit += b;
+    }
+    std::printf("| %s | %.2f | %.2f | %u (%s) | %.2f ms | %s |\n", pair.name.c_str(), -log_band_mean_db(dry_levels),
+                -log_band_mean_db(levels), unsigned(run.heard.count), fit.c_str(),
+                double(delay_spread_ms(run.heard, fs)), status_name(last.status));
+    if (bands) {
+      std::printf("    dry   ");
+      for (double l : dry_levels) std::printf(" %6.2f", l);
+      std::printf("\n    Tessel");
+      for (double l : levels) std::printf(" %6.2f", l);
+      std::printf("\n    report: cost %.2f dB, recovered %.2f dB, offset %.2f ms (%.2f)\n",
+                  double(last.cancellation_cost_db), double(last.recovered_db), double(last.offset_ms),
+                  double(last.offset_confidence));
+    }
+  }
+  return 0;
+}

@@ -3,13 +3,17 @@
 // per pair, the dry sum and Tessel's sum in dB below a perfect sum (the mean over the report bands
 // between Low and High, 60 Hz to 6 kHz, from 4 s on), the alignment in use at the end, its delay spread and the last
 // status.
-//   quality_table [--bands]   (--bands adds each band's levels)
+//   quality_table [--bands|--trace]   (--bands adds each band's levels, --trace the searches on the
+//                                      whole pair's spectra, both ways round)
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "averaged_spectra.h"
 #include "engine_run.h"
+#include "fit_problem.h"
+#include "fit_search.h"
 #include "layer_pairs.h"
 #include "report_builder.h"
 #include "sum_level.h"
@@ -27,6 +31,7 @@ const char* status_name(AnalysisStatus s) {
     case AnalysisStatus::Unrelated: return "Unrelated";
     case AnalysisStatus::Late: return "Late";
     case AnalysisStatus::Measuring: return "Measuring";
+    case AnalysisStatus::OtherLayer: return "OtherLayer";
   }
   return "?";
 }
@@ -35,6 +40,7 @@ const char* status_name(AnalysisStatus s) {
 
 int main(int argc, char** argv) {
   const bool bands = argc > 1 && std::strcmp(argv[1], "--bands") == 0;
+  const bool traces = argc > 1 && std::strcmp(argv[1], "--trace") == 0;
   const float fs = 48000;
   const auto from = static_cast<std::size_t>(4 * fs);
   std::printf("| pair | dry | Tessel | sections | delay spread | status |\n|---|---|---|---|---|---|\n");
@@ -52,9 +58,30 @@ int main(int argc, char** argv) {
                     double(run.heard.sections[i].q));
       fit += b;
     }
-    std::printf("| %s | %.2f | %.2f | %u (%s) | %.2f ms | %s |\n", pair.name.c_str(), -log_band_mean_db(dry_levels),
+    std::printf("| %s | %.2f | %.2f | %u (%s) | %.2f ms | %s (other layer %+.2f dB) |\n", pair.name.c_str(), -log_band_mean_db(dry_levels),
                 -log_band_mean_db(levels), unsigned(run.heard.count), fit.c_str(),
-                double(delay_spread_ms(run.heard, fs)), status_name(last.status));
+                double(delay_spread_ms(run.heard, fs)), status_name(last.status),
+                double(last.other_layer_db));
+    if (traces) {
+      AveragedSpectra spectra(fs);
+      Settings settings;
+      for (std::size_t i = 0; i + 256 <= pair.main.size(); i += 256)
+        spectra.push(pair.main.data() + i, pair.side.data() + i, 256, settings);
+      FitProblem problem, swapped;
+      build_fit_problem(spectra, measured_band(60, 6000, fs), problem);
+      swap_layers(problem, swapped);
+      for (const bool by_level : {false, true}) {
+        for (const FitProblem* p : {&problem, &swapped}) {
+          SearchTrace t;
+          search_fit(*p, 4, Fit{}, &t, {by_level});
+          std::printf("    %s %s: baseline %.4f, %zu evaluations, chosen %zu:", by_level ? "level" : "J    ",
+                      p == &problem ? "here " : "other", double(t.baseline), t.evaluations, t.chosen);
+          for (std::size_t k = 0; k < t.candidate_count; ++k)
+            std::printf("  [%zu] J %.4f %+.2f dB", k, double(t.j[k]), double(t.level_db[k]));
+          std::printf("\n");
+        }
+      }
+    }
     if (bands) {
       std::printf("    dry   ");
       for (double l : dry_levels) std::printf(" %6.2f", l);

@@ -54,7 +54,8 @@ AnalysisReport analyse_spectra(AveragedSpectra& spectra, const Settings& setting
     swap_layers(problem, other->swapped);
     if (request.search_other || !other->searched) {
       other->other = search_fit(other->swapped, settings.sections, other->other, nullptr, options);
-      if (!other->searched && !(request.do_fit && fits)) other->here = current_fit;
+      // Both ways round searched on the same spectra, so neither side is judged by an older fit.
+      if (!request.do_fit) other->here = search_fit(problem, settings.sections, current_fit, nullptr, options);
       other->searched = true;
     }
     OtherLayerFigures f;

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "analysis_status.h"
 #include "averaged_spectra.h"
 #include "engine_run.h"
 #include "fit_acceptance.h"
 #include "fit_objective.h"
 #include "fit_problems.h"
+#include "layer_pairs.h"
 #include "sum_level.h"
 #include "test_signals.h"
 
@@ -374,5 +376,86 @@ TEST(AlignmentEndToEnd, LoudBurstsCostNoMoreThanTheirFramesAndTheAveragingTime) 
         }
       }
     }
+  }
+}
+
+// The pairs producers make (layer_pairs.h), in FOLLOW at 48 kHz, judged from 4 s on per report band
+// between Low and High against a perfect sum. Where Tessel can align the layers where it sits, the
+// status reads "Following." and every band comes within the stated distance; where only the other
+// layer can, the status says so (Late when the offset is the reason), and Tessel moved there does
+// align them. A band may end at most 0.1 dB (the measurement's own spread) below the dry sum.
+TEST(AlignmentEndToEnd, ProducerPairsAlignHereOrNameTheLayerThatAligns) {
+  const float fs = 48000;
+  struct Case {
+    const char* pair;
+    AnalysisStatus status;
+    double within_db;  // every band of the aligned configuration, below a perfect sum
+  };
+  const Case cases[] = {
+      {"allpass-on-main", AnalysisStatus::OtherLayer, 0.1},    {"di-vs-amp", AnalysisStatus::Measuring, 0.25},
+      {"sidechain-early", AnalysisStatus::Late, 1.5},          {"crossover", AnalysisStatus::Measuring, 0.5},
+      {"minphase-vs-linear", AnalysisStatus::OtherLayer, 0.1},
+  };
+  const auto pairs = quality_pairs(fs, 8);
+  const auto from = frames_for(fs, 4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pair);
+    const auto pair = std::find_if(pairs.begin(), pairs.end(), [&](const LayerPair& p) { return p.name == c.pair; });
+    ASSERT_NE(pair, pairs.end());
+    const EngineRun here = run_tessel(fs, pair->main, pair->side);
+    EXPECT_EQ(last(here).status, c.status);
+    const bool moved = c.status != AnalysisStatus::Measuring;
+    if (moved) {
+      EXPECT_GE(last(here).other_layer_db, ADVICE_ON_DB);
+      EXPECT_GT(last(here).recovered_db, 0.0f);  // it still does what it can here
+    }
+    // The configuration that ends aligned: Tessel where it is, or where the status sends it.
+    const std::vector<float>& main = moved ? pair->side : pair->main;
+    const std::vector<float>& side = moved ? pair->main : pair->side;
+    const EngineRun run = moved ? run_tessel(fs, main, side) : here;
+    EXPECT_EQ(last(run).status, AnalysisStatus::Measuring);
+    std::vector<float> dry(main.size());
+    for (std::size_t i = 0; i < dry.size(); ++i) dry[i] = main[i] + side[i];
+    const auto dry_levels = band_sum_levels_db(dry, main, side, fs, 60, 6000, from);
+    const auto levels = band_sum_levels_db(run.out, main, side, fs, 60, 6000, from);
+    int counted = 0;
+    for (std::size_t b = 0; b < levels.size(); ++b) {
+      if (std::isnan(levels[b])) continue;
+      ++counted;
+      EXPECT_GT(levels[b], -c.within_db) << "band " << b;
+      EXPECT_GT(levels[b], dry_levels[b] - 0.1) << "band " << b;
+    }
+    EXPECT_GE(counted, 5);
+  }
+}
+
+// Unrelated riffs: the first fit attempt comes after 10 frames, when coherence over so few frames still
+// reads the layers as related; nothing is fitted then or later, and the sum passes untouched.
+TEST(AlignmentEndToEnd, UnrelatedRiffsAreNeverAligned) {
+  const float fs = 48000;
+  const auto pairs = quality_pairs(fs, 8);
+  const LayerPair& pair =
+      *std::find_if(pairs.begin(), pairs.end(), [](const LayerPair& p) { return p.name == "unrelated"; });
+  const EngineRun run = run_tessel(fs, pair.main, pair.side);
+  ASSERT_GE(run.reports.size(), 2u);
+  EXPECT_EQ(run.reports[1].frames, 10u);  // the first analysis with a fit attempt
+  for (const AnalysisReport& r : run.reports) EXPECT_FALSE(r.fit_changed);
+  EXPECT_EQ(run.stored_fits, 0);
+  EXPECT_EQ(last(run).status, AnalysisStatus::Unrelated);
+  std::vector<float> dry(pair.main.size());
+  for (std::size_t i = 0; i < dry.size(); ++i) dry[i] = pair.main[i] + pair.side[i];
+  EXPECT_EQ(run.out, dry);
+}
+
+// The same pair and settings give the same output and reports to the bit, run after run.
+TEST(AlignmentEndToEnd, RunsRepeatToTheBit) {
+  const float fs = 48000;
+  const auto pairs = quality_pairs(fs, 6);
+  for (const char* name : {"di-vs-amp", "minphase-vs-linear"}) {
+    const LayerPair& pair =
+        *std::find_if(pairs.begin(), pairs.end(), [&](const LayerPair& p) { return p.name == name; });
+    const EngineRun a = run_tessel(fs, pair.main, pair.side), b = run_tessel(fs, pair.main, pair.side);
+    EXPECT_EQ(a.out, b.out) << name;
+    EXPECT_EQ(a.reports, b.reports) << name;
   }
 }

@@ -62,6 +62,14 @@ int main(int argc, char** argv) {
                 -log_band_mean_db(levels), unsigned(run.heard.count), fit.c_str(),
                 double(delay_spread_ms(run.heard, fs)), status_name(last.status),
                 double(last.other_layer_db));
+    if (bands) {
+      const EngineRun swapped = run_engine(fs, pair.side, pair.main);
+      const auto other = band_sum_levels_db(swapped.out, pair.side, pair.main, fs, 60, 6000, from);
+      std::printf("    other ");
+      for (double l : other) std::printf(" %6.2f", l);
+      std::printf("   (Tessel on the other layer: %.2f, %u sections, status %s)\n", -log_band_mean_db(other),
+                  unsigned(swapped.heard.count), status_name(swapped.reports.back().status));
+    }
     if (traces) {
       AveragedSpectra spectra(fs);
       Settings settings;

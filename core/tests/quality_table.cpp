@@ -58,17 +58,17 @@ int main(int argc, char** argv) {
                     double(run.heard.sections[i].q));
       fit += b;
     }
-    std::printf("| %s | %.2f | %.2f | %u (%s) | %.2f ms | %s (other layer %+.2f dB) |\n", pair.name.c_str(), -log_band_mean_db(dry_levels),
-                -log_band_mean_db(levels), unsigned(run.heard.count), fit.c_str(),
-                double(delay_spread_ms(run.heard, fs)), status_name(last.status),
-                double(last.other_layer_db));
+    std::printf("| %s | %.2f | %.2f | %u (%s) | %.2f ms | %s (other layer %+.2f dB) |\n", pair.name.c_str(),
+                -log_band_mean_db(dry_levels), -log_band_mean_db(levels), unsigned(run.heard.count), fit.c_str(),
+                double(delay_spread_ms(run.heard, fs)), status_name(last.status), double(last.other_layer_db));
     if (bands) {
       const EngineRun swapped = run_engine(fs, pair.side, pair.main);
       const auto other = band_sum_levels_db(swapped.out, pair.side, pair.main, fs, 60, 6000, from);
       std::printf("    other ");
       for (double l : other) std::printf(" %6.2f", l);
-      std::printf("   (Tessel on the other layer: %.2f, %u sections, status %s)\n", -log_band_mean_db(other),
-                  unsigned(swapped.heard.count), status_name(swapped.reports.back().status));
+      std::printf("   (Tessel on the other layer: %.2f, %u sections, delay spread %.2f ms, status %s)\n",
+                  -log_band_mean_db(other), unsigned(swapped.heard.count), double(delay_spread_ms(swapped.heard, fs)),
+                  status_name(swapped.reports.back().status));
     }
     if (traces) {
       AveragedSpectra spectra(fs);

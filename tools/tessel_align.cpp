@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "analysis_channels.h"
-#include "analysis_status.h"
-#include "averaged_spectra.h"
+#include "core/analysis_channels.h"
+#include "core/analysis_status.h"
+#include "core/averaged_spectra.h"
+#include "core/engine.h"
 #include "demo_layers.h"
-#include "engine.h"
 #include "offline_run.h"
 #include "wav_file.h"
 
@@ -81,7 +81,8 @@ std::string status_text(const AnalysisReport& r, Mode mode) {
                     static_cast<double>(r.offset_ms));
       return b;
     case AnalysisStatus::OtherLayer:
-      std::snprintf(b, sizeof b, "Tessel on the other layer would win back %.1f dB more: put Tessel on the other layer.",
+      std::snprintf(b, sizeof b,
+                    "Tessel on the other layer would win back %.1f dB more: put Tessel on the other layer.",
                     static_cast<double>(r.other_layer_db));
       return b;
     case AnalysisStatus::Measuring:

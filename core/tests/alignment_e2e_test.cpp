@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "analysis_status.h"
-#include "averaged_spectra.h"
-#include "engine_run.h"
-#include "fit_acceptance.h"
-#include "fit_objective.h"
-#include "fit_problems.h"
-#include "layer_pairs.h"
-#include "sum_level.h"
-#include "test_signals.h"
+#include "core/analysis_status.h"
+#include "core/averaged_spectra.h"
+#include "core/fit_acceptance.h"
+#include "core/fit_objective.h"
+#include "core/tests/support/engine_run.h"
+#include "core/tests/support/fit_problems.h"
+#include "core/tests/support/layer_pairs.h"
+#include "core/tests/support/sum_level.h"
+#include "core/tests/support/test_signals.h"
 
 using namespace tessel;
 using namespace tessel::testing;

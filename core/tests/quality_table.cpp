@@ -10,13 +10,13 @@
 #include <cstring>
 #include <string>
 
-#include "averaged_spectra.h"
-#include "engine_run.h"
-#include "fit_problem.h"
-#include "fit_search.h"
-#include "layer_pairs.h"
-#include "report_builder.h"
-#include "sum_level.h"
+#include "core/averaged_spectra.h"
+#include "core/fit_problem.h"
+#include "core/fit_search.h"
+#include "core/report_builder.h"
+#include "core/tests/support/engine_run.h"
+#include "core/tests/support/layer_pairs.h"
+#include "core/tests/support/sum_level.h"
 
 using namespace tessel;
 using namespace tessel::testing;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "analysis_worker.h"
-#include "engine.h"
+#include "core/analysis_worker.h"
+#include "core/engine.h"
 
 namespace tessel::testing {
 

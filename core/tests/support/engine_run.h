@@ -7,9 +7,9 @@
 #include <functional>
 #include <vector>
 
-#include "chain.h"
-#include "report.h"
-#include "settings.h"
+#include "core/chain.h"
+#include "core/report.h"
+#include "core/settings.h"
 
 namespace tessel::testing {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "test_signals.h"
+#include "core/tests/support/test_signals.h"
 
 namespace tessel::testing {
 

@@ -18,11 +18,11 @@ struct AnalysisRequest {
 
 // What the analyses keep about the other layer between them.
 struct OtherLayerState {
-  Fit other{};             // the best alignment found for Tessel on the other layer
-  Fit here{};              // the latest candidate found here
-  bool searched = false;   // other and here hold search results
-  bool advising = false;   // the last analysis advised the other layer
-  FitProblem swapped;      // reusable storage for the measurement seen from the other layer
+  Fit other{};            // the best alignment found for Tessel on the other layer
+  Fit here{};             // the latest candidate found here
+  bool searched = false;  // other and here hold search results
+  bool advising = false;  // the last analysis advised the other layer
+  FitProblem swapped;     // reusable storage for the measurement seen from the other layer
 };
 
 // [worker] `current_fit` is the alignment the audio path uses; it is replaced when the search's

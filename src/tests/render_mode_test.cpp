@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -47,10 +49,40 @@ const clap_plugin_render_t* render_ext(const clap_plugin_t* p) {
   return static_cast<const clap_plugin_render_t*>(p->get_extension(p, CLAP_EXT_RENDER));
 }
 
+// How often the analysis thread has gone to sleep so far, or -1 where that cannot be read.
+long analysis_thread_sleeps() {
+#if defined(__linux__)
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (!std::getline(comm, name) || name != "tessel-analysis") continue;
+    std::ifstream status(task.path() / "status");
+    const std::string key = "voluntary_ctxt_switches:";
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
+  }
+#endif
+  return -1;
+}
+
+// [main-thread] Real time on an idle machine: the sound card's period is long enough for the
+// analysis to catch up. The analysis thread has caught up once it went to sleep twice after the
+// call (the second sleep follows a look at the queue that began after the call); where that cannot
+// be seen, a generous period stands in.
+void wait_like_an_idle_machine() {
+  const long before = analysis_thread_sleeps();
+  if (before < 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    return;
+  }
+  for (int i = 0; i < 10000 && analysis_thread_sleeps() < before + 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // [audio-thread] The layers through an active plug-in in calls of `block` frames, Listen Sum, both
-// channels alike; the first channel's output. `pace` is slept after each call, as real time waits
-// for the sound card; offline renders call back to back.
-std::vector<float> play(const clap_plugin_t* p, const Layers& l, std::uint32_t block, std::chrono::milliseconds pace) {
+// channels alike; the first channel's output. `paced` waits after each call as real time waits for
+// the sound card; offline renders call back to back.
+std::vector<float> play(const clap_plugin_t* p, const Layers& l, std::uint32_t block, bool paced) {
   std::vector<float> out;
   out.reserve(l.main.size());
   EXPECT_TRUE(p->start_processing(p));
@@ -67,7 +99,7 @@ std::vector<float> play(const clap_plugin_t* p, const Layers& l, std::uint32_t b
     }
     run_process(p, b, n, &events);
     out.insert(out.end(), b.main_out[0].begin(), b.main_out[0].end());
-    if (pace.count() > 0) std::this_thread::sleep_for(pace);
+    if (paced) wait_like_an_idle_machine();
   }
   p->stop_processing(p);
   return out;
@@ -76,13 +108,13 @@ std::vector<float> play(const clap_plugin_t* p, const Layers& l, std::uint32_t b
 // A fresh instance (a later activation would start from the alignment the last one held) rendering
 // the layers in the given mode.
 std::vector<float> render(const TestHost& host, const Layers& l, bool offline, std::uint32_t block,
-                          std::chrono::milliseconds pace = std::chrono::milliseconds(0)) {
+                          bool paced = false) {
   auto p = make_plugin(library(), host);
   EXPECT_NE(p, nullptr);
   if (!p) return {};
   EXPECT_TRUE(render_ext(p.get())->set(p.get(), offline ? CLAP_RENDER_OFFLINE : CLAP_RENDER_REALTIME));
   EXPECT_TRUE(p->activate(p.get(), FS, 1, block));
-  auto out = play(p.get(), l, block, pace);
+  auto out = play(p.get(), l, block, paced);
   p->deactivate(p.get());
   return out;
 }
@@ -110,8 +142,7 @@ class RenderMode : public ::testing::Test {
 }  // namespace
 
 // Three offline bounces of the same pair are the same bits, and those of a real-time render whose
-// host leaves the analysis time between calls (an idle machine). A real-time render can lose that
-// race on a busy machine, so it is tried twice before the bounce is blamed.
+// host leaves the analysis time to catch up between calls (an idle machine).
 TEST_F(RenderMode, OfflineBouncesAreIdenticalAndEqualAnIdleRealTimeRender) {
   const Layers l = bass_pair(4.0);
   const std::uint32_t block = 2048;
@@ -121,12 +152,8 @@ TEST_F(RenderMode, OfflineBouncesAreIdenticalAndEqualAnIdleRealTimeRender) {
     const std::size_t at = first_difference(first, again);
     EXPECT_EQ(at, first.size()) << "bounce " << run + 1 << " differs from the first from " << double(at) / FS << " s";
   }
-  std::size_t at = 0;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const auto paced = render(host, l, false, block, std::chrono::milliseconds(80));
-    at = first_difference(first, paced);
-    if (at == first.size()) break;
-  }
+  const auto paced = render(host, l, false, block, true);
+  const std::size_t at = first_difference(first, paced);
   EXPECT_EQ(at, first.size()) << "the bounce differs from the real-time render from " << double(at) / FS << " s";
   // The bounce is aligned after the flip: louder than the layers summed as they are.
   std::vector<float> dry(l.main.size());
@@ -167,7 +194,7 @@ TEST_F(RenderMode, NothingDuringAnOfflineRenderLeavesAThreadWaiting) {
     ASSERT_TRUE(state->save(p.get(), &out));
     ASSERT_TRUE(render_ext(p.get())->set(p.get(), CLAP_RENDER_OFFLINE));
     ASSERT_TRUE(p->activate(p.get(), FS, 1, 512));
-    auto audio = std::async(std::launch::async, [&] { play(p.get(), l, 512, std::chrono::milliseconds(0)); });
+    auto audio = std::async(std::launch::async, [&] { play(p.get(), l, 512, false); });
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     auto main = std::async(std::launch::async, [&] {
       switch (what) {

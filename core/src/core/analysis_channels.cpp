@@ -37,10 +37,13 @@ bool catch_up(AnalysisChannels& channels) {
   if (worker_caught_up(channels)) return true;
   // Only the audio thread asks, so the count it adds is its own request.
   const std::uint64_t asked = channels.catch_ups_asked.fetch_add(1, std::memory_order_acq_rel) + 1;
-  for (unsigned spins = 0; channels.catch_ups_done.load(std::memory_order_acquire) < asked; ++spins) {
+  // Yielding for the first 2 ms: a block's analysis takes far less, and a sleep can take a whole
+  // scheduler tick on some systems.
+  const auto start = std::chrono::steady_clock::now();
+  while (channels.catch_ups_done.load(std::memory_order_acquire) < asked) {
     if (!channels.offline.load(std::memory_order_acquire) || channels.worker_ended.load(std::memory_order_acquire))
       return false;
-    if (spins < 64)
+    if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2))
       std::this_thread::yield();
     else
       std::this_thread::sleep_for(std::chrono::microseconds(50));

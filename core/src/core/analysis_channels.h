@@ -85,7 +85,7 @@ std::optional<Fit> take_fit(AnalysisChannels& channels);
 bool worker_caught_up(const AnalysisChannels& channels);
 
 // [audio-thread, offline only] Asks the worker to handle every block sent so far and waits until it
-// has (yielding, then sleeping 50 us at a time; never a lock, never an allocation). Gives up and
+// has (yielding for 2 ms, then sleeping 50 us at a time; never a lock, never an allocation). Gives up and
 // returns false when the render mode goes back to real time or the worker has ended, so neither a
 // deactivation, a state load nor a switch of mode can leave the audio thread waiting.
 bool catch_up(AnalysisChannels& channels);

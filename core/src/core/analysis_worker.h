@@ -24,6 +24,8 @@ inline constexpr std::chrono::milliseconds WORKER_IDLE_SLEEP{5};
 // While the host renders offline the worker waits for the audio thread's requests, which come at
 // the pace of the render: it looks for one this often.
 inline constexpr std::chrono::microseconds WORKER_OFFLINE_POLL{100};
+// ... and for this long after answering one it looks without sleeping.
+inline constexpr std::chrono::milliseconds WORKER_OFFLINE_SPIN{2};
 
 // [main-thread, never the audio thread] Sleeps in 1 ms steps until the worker has handled every
 // block sent so far (worker_caught_up); false if that takes longer than timeout.

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "params/param_table.h"
+#include "core/param_table.h"
 
 namespace tessel {
 

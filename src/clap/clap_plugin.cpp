@@ -294,7 +294,7 @@ bool CLAP_ABI params_get_info(const clap_plugin_t*, uint32_t index, clap_param_i
   info->id = pdef.clap_id();
   info->flags = CLAP_PARAM_IS_AUTOMATABLE | CLAP_PARAM_IS_MODULATABLE;
   if (pdef.stepped()) info->flags |= CLAP_PARAM_IS_STEPPED;
-  if (index == P_BYPASS) info->flags |= CLAP_PARAM_IS_BYPASS;
+  if (pdef.bypass) info->flags |= CLAP_PARAM_IS_BYPASS;
   info->cookie = nullptr;
   std::snprintf(info->name, sizeof info->name, "%s", pdef.name);
   info->module[0] = '\0';

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "clap/clap_extra.h"
+#include "core/param_table.h"
 #include "editor/editor.h"
 #include "embed_host.h"
 #include "gl_driver_pin.h"
 #include "handle_count.h"
 #include "kit/palette.h"
-#include "params/param_table.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -677,11 +677,11 @@ TEST(EditorWindow, ClosingEndsOpenGesturesAndAHiddenWindowDrawsNothing) {
 #endif
   }
   EXPECT_GE(editor.window()->frames_drawn(), drawn + 3) << "no frames once shown again";
-  editor.edit_ui_state([](EditorUiState& s) { s.gesture_open[G_LOW] = s.gesture_open[G_OUTPUT] = true; });
+  editor.edit_ui_state([](EditorUiState& s) { s.gesture_open[P_LOW] = s.gesture_open[P_OUTPUT] = true; });
   editor.close();
   EXPECT_EQ(host.ended, (std::vector<std::size_t>{P_LOW, P_OUTPUT}));
   const EditorUiState s = editor.ui_state();
-  EXPECT_FALSE(s.gesture_open[G_LOW] || s.gesture_open[G_OUTPUT]);
+  EXPECT_FALSE(s.gesture_open[P_LOW] || s.gesture_open[P_OUTPUT]);
 }
 
 // A GL context of the host's own, current on the host's GUI thread.

@@ -12,9 +12,9 @@
 
 #include "clap/clap_gui.h"
 #include "common/ui/tests/support/headless_gui.h"
+#include "core/param_table.h"
 #include "editor/editor.h"
 #include "editor/window/editor_dpi.h"
-#include "params/param_table.h"
 #include "test_host.h"
 
 using namespace tessel;
@@ -119,26 +119,26 @@ TEST(Reports, TheLastOneIsKept) {
 TEST(Controls, ReadFromTheParameters) {
   PluginParams p;
   ControlValues v = read_controls(p);
-  EXPECT_EQ(v.sections, 4);
-  EXPECT_EQ(v.response, 1.5f);
-  EXPECT_EQ(v.low, 60.0f);
-  EXPECT_EQ(v.mode, 0);
+  EXPECT_EQ(v.step(P_SECTIONS), 4);
+  EXPECT_EQ(v[P_RESPONSE], 1.5f);
+  EXPECT_EQ(v[P_LOW], 60.0f);
+  EXPECT_EQ(v.step(P_MODE), 0);
   p[P_MODE].set_plain(2);
   p[P_LISTEN].set_plain(1);
   p[P_SECTIONS].set_plain(1);
   p[P_BYPASS].set_plain(1);
   v = read_controls(p);
-  EXPECT_EQ(v.mode, 2);
-  EXPECT_EQ(v.listen, 1);
-  EXPECT_EQ(v.sections, 1);
-  EXPECT_TRUE(v.bypass);
+  EXPECT_EQ(v.step(P_MODE), 2);
+  EXPECT_EQ(v.step(P_LISTEN), 1);
+  EXPECT_EQ(v.step(P_SECTIONS), 1);
+  EXPECT_TRUE(v.on(P_BYPASS));
   // The knobs show what the host set, never its modulation.
   p[P_OUTPUT].set_plain(3.0);
   p[P_OUTPUT].set_modulation(0.25);
   p[P_MODE].set_modulation(-1.0);
   v = read_controls(p);
-  EXPECT_EQ(v.output, 3.0f);
-  EXPECT_EQ(v.mode, 2);
+  EXPECT_EQ(v[P_OUTPUT], 3.0f);
+  EXPECT_EQ(v.step(P_MODE), 2);
 }
 
 TEST(Gestures, ContinuousStayOpenWhileHeldAndEndOnRelease) {
@@ -146,18 +146,18 @@ TEST(Gestures, ContinuousStayOpenWhileHeldAndEndOnRelease) {
   Recorder r;
   ControlValues c;
   ControlValues e = c;
-  e.low = 70.0f;
+  e[P_LOW] = 70.0f;
   send_gestures(true, e, c, s, r);  // drag, first step
-  c.low = 70.0f;                    // the host took it
+  c[P_LOW] = 70.0f;                 // the host took it
   e = c;
   send_gestures(true, e, c, s, r);  // held, no movement: nothing
-  e.low = 80.0f;
+  e[P_LOW] = 80.0f;
   send_gestures(true, e, c, s, r);
-  c.low = 80.0f;
+  c[P_LOW] = 80.0f;
   e = c;
   send_gestures(false, e, c, s, r);  // released
   EXPECT_EQ(r.log, (std::vector<std::string>{"begin low", "set low 70", "set low 80", "end low"}));
-  EXPECT_FALSE(s.gesture_open[G_LOW]);
+  EXPECT_FALSE(s.gesture_open[P_LOW]);
 }
 
 TEST(Gestures, ChangeWithoutAButtonIsACompleteGesture) {
@@ -165,8 +165,8 @@ TEST(Gestures, ChangeWithoutAButtonIsACompleteGesture) {
   Recorder r;
   ControlValues c;
   ControlValues e = c;
-  e.output = -3.5f;
-  e.gate = NAN;  // NaN counts as a change
+  e[P_OUTPUT] = -3.5f;
+  e[P_GATE] = NAN;  // NaN counts as a change
   send_gestures(false, e, c, s, r);
   EXPECT_EQ(r.log, (std::vector<std::string>{"begin gate", "set gate nan", "end gate", "begin output",
                                              "set output -3.5", "end output"}));
@@ -177,14 +177,14 @@ TEST(Gestures, DiscreteInOneFrameInTheirOrder) {
   Recorder r;
   ControlValues c;
   ControlValues e = c;
-  e.sections = 2;
-  e.listen = 2;
-  e.mode = 1;
-  e.bypass = true;
+  e[P_SECTIONS] = 2;
+  e[P_LISTEN] = 2;
+  e[P_MODE] = 1;
+  e[P_BYPASS] = 1;
   send_gestures(true, e, c, s, r);  // a held button changes nothing for discrete controls
-  EXPECT_EQ(r.log, (std::vector<std::string>{"begin bypass", "set bypass 1", "end bypass", "begin mode", "set mode 1",
-                                             "end mode", "begin listen", "set listen 2", "end listen", "begin sections",
-                                             "set sections 2", "end sections"}));
+  EXPECT_EQ(r.log, (std::vector<std::string>{"begin mode", "set mode 1", "end mode", "begin sections", "set sections 2",
+                                             "end sections", "begin listen", "set listen 2", "end listen",
+                                             "begin bypass", "set bypass 1", "end bypass"}));
 }
 
 TEST(ResizeCorner, SizeFromThePointer) {

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "core/param_table.h"
-#include "editor/editor_bounds.h"
 #include "panels/readouts.h"
 #include "render_editor.h"
+#include "shared/editor_size.h"
 #ifdef TESSEL_RENDER_LAYERS
 #include "demo_layers.h"
 #include "offline_run.h"
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
   }
   auto params = std::make_shared<PluginParams>();
   if (mode >= 0) (*params)[P_MODE].set_plain(mode);
-  Editor editor(params, nullptr);
+  Editor editor(params, nullptr, nullptr);
   if (demo || !main_path.empty()) {
 #ifdef TESSEL_RENDER_LAYERS
     tools::AudioFile main_layer, side_layer;

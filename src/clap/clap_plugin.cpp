@@ -16,6 +16,7 @@
 
 #include "clap/clap_extra.h"
 #include "clap/clap_gui_tables.h"
+#include "clap/clap_params.h"
 #include "clap/clap_plugin_object.h"
 #include "clap/host_call.h"
 #include "state/plugin_state.h"
@@ -47,30 +48,6 @@ const clap_plugin_descriptor_t DESCRIPTOR = {
 namespace {
 
 ClapPlugin* self(const clap_plugin_t* p) { return &clap_plugin_object(p); }
-
-// ---------------------------------------------------------------- parameter events
-
-// [audio-thread or main-thread] A NaN value is ignored; anything else is clamped into range.
-void apply_event(PluginParams& params, const clap_event_header_t* ev) {
-  if (!ev || ev->space_id != CLAP_CORE_EVENT_SPACE_ID) return;
-  if (ev->type == CLAP_EVENT_PARAM_VALUE && ev->size >= sizeof(clap_event_param_value_t)) {
-    const auto* pv = reinterpret_cast<const clap_event_param_value_t*>(ev);
-    const auto index = param_index_of(pv->param_id);
-    if (!index || std::isnan(pv->value)) return;
-    params[*index].set_plain(from_host(PARAM_DEFS[*index], pv->value));
-  } else if (ev->type == CLAP_EVENT_PARAM_MOD && ev->size >= sizeof(clap_event_param_mod_t)) {
-    const auto* pm = reinterpret_cast<const clap_event_param_mod_t*>(ev);
-    const auto index = param_index_of(pm->param_id);
-    if (!index || std::isnan(pm->amount)) return;
-    params[*index].set_modulation(pm->amount / PARAM_DEFS[*index].host_max());
-  }
-}
-
-void apply_all_events(PluginParams& params, const clap_input_events_t* in) {
-  if (!in || !in->size || !in->get) return;
-  const std::uint32_t n = in->size(in);
-  for (std::uint32_t i = 0; i < n; ++i) apply_event(params, in->get(in, i));
-}
 
 // ---------------------------------------------------------------- plug-in callbacks
 
@@ -176,7 +153,7 @@ clap_process_status process(const clap_plugin_t* p, const clap_process_t* proc) 
   auto& params = *s->instance.params();
   const bool has_audio = proc->audio_outputs_count > 0 && proc->audio_outputs;
   const std::uint32_t frames = proc->frames_count;
-  s->gui.send_events(proc->out_events, params);
+  send_editor_events(s->editor_events, proc->out_events, params);
   const clap_input_events_t* in = proc->in_events;
   const std::uint32_t n_events = (in && in->size && in->get) ? in->size(in) : 0;
   std::uint32_t piece_start = 0;
@@ -283,70 +260,13 @@ uint32_t CLAP_ABI remote_count(const clap_plugin_t*) { return 0; }
 bool CLAP_ABI remote_get(const clap_plugin_t*, uint32_t, clap_remote_controls_page_t*) { return false; }
 const clap_plugin_remote_controls_t REMOTE_CONTROLS = {remote_count, remote_get};
 
-// ---------------------------------------------------------------- parameters
-
-uint32_t CLAP_ABI params_count(const clap_plugin_t*) { return PARAM_COUNT; }
-
-bool CLAP_ABI params_get_info(const clap_plugin_t*, uint32_t index, clap_param_info_t* info) {
-  if (index >= PARAM_COUNT || !info) return false;
-  const ParamDef& pdef = PARAM_DEFS[index];
-  std::memset(info, 0, sizeof *info);
-  info->id = pdef.clap_id();
-  info->flags = CLAP_PARAM_IS_AUTOMATABLE | CLAP_PARAM_IS_MODULATABLE;
-  if (pdef.stepped()) info->flags |= CLAP_PARAM_IS_STEPPED;
-  if (pdef.bypass) info->flags |= CLAP_PARAM_IS_BYPASS;
-  info->cookie = nullptr;
-  std::snprintf(info->name, sizeof info->name, "%s", pdef.name);
-  info->module[0] = '\0';
-  info->min_value = 0.0;
-  info->max_value = pdef.host_max();
-  info->default_value = to_host(pdef, pdef.def);
-  return true;
-}
-
-bool CLAP_ABI params_get_value(const clap_plugin_t* p, clap_id id, double* value) {
-  const auto index = param_index_of(id);
-  if (!index || !value) return false;
-  *value = to_host(PARAM_DEFS[*index], (*self(p)->instance.params())[*index].plain());
-  return true;
-}
-
-bool CLAP_ABI params_value_to_text(const clap_plugin_t*, clap_id id, double value, char* display, uint32_t size) {
-  const auto index = param_index_of(id);
-  if (!index || !display || size == 0 || std::isnan(value)) return false;
-  const ParamDef& pdef = PARAM_DEFS[*index];
-  return host_call(false, [&] {
-    std::snprintf(display, size, "%s", param_text(pdef, from_host(pdef, value)).c_str());
-    return true;
-  });
-}
-
-bool CLAP_ABI params_text_to_value(const clap_plugin_t*, clap_id id, const char* display, double* value) {
-  const auto index = param_index_of(id);
-  if (!index || !display || !value) return false;
-  const ParamDef& pdef = PARAM_DEFS[*index];
-  const auto plain = host_call(std::optional<double>{}, [&] { return parse_param_text(pdef, display); });
-  if (!plain) return false;
-  *value = to_host(pdef, *plain);
-  return true;
-}
-
-void CLAP_ABI params_flush(const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out) {
-  host_call([&] {
-    apply_all_events(*self(p)->instance.params(), in);
-    self(p)->gui.send_events(out, *self(p)->instance.params());
-  });
-}
-
-const clap_plugin_params_t PARAMS = {params_count,         params_get_info,      params_get_value,
-                                     params_value_to_text, params_text_to_value, params_flush};
-
 // ---------------------------------------------------------------- state
 
 // [main-thread]
 bool save(const clap_plugin_t* p, const clap_ostream_t* stream) {
   assert_main_thread(self(p)->host);
-  const std::string document = save_state_document(*self(p)->instance.params());
+  const PluginInstance& inst = self(p)->instance;
+  const std::string document = save_state_document(*inst.params(), *inst.editor_state(), *inst.alignment());
   const auto write = [](void* ctx, const void* buffer, std::uint64_t size) {
     const auto* s = static_cast<const clap_ostream_t*>(ctx);
     return s->write(s, buffer, size);
@@ -363,7 +283,9 @@ bool load(const clap_plugin_t* p, const clap_istream_t* stream) {
     return in->read(in, buffer, size);
   };
   const auto document = read_state_stream(read, const_cast<clap_istream_t*>(stream));
-  if (!document || !load_state_document(*s->instance.params(), *document)) return false;
+  PluginInstance& inst = s->instance;
+  if (!document || !load_state_document(*inst.params(), *inst.editor_state(), *inst.alignment(), *document))
+    return false;
   const bool ok = s->instance.reinitialize_after_load();
   // Automation lanes and generic editors show the loaded values.
   if (s->host.params && s->host.params->rescan) s->host.params->rescan(s->host.host, CLAP_PARAM_RESCAN_VALUES);
@@ -396,7 +318,7 @@ const void* CLAP_ABI plugin_get_extension(const clap_plugin_t*, const char* id) 
       {CLAP_EXT_AUDIO_PORTS, &AUDIO_PORTS},
       {CLAP_EXT_AUDIO_PORTS_CONFIG, &AUDIO_PORTS_CONFIG},
       {CLAP_EXT_LATENCY, &LATENCY},
-      {CLAP_EXT_PARAMS, &PARAMS},
+      {CLAP_EXT_PARAMS, &PARAMS_EXTENSION},
       {CLAP_EXT_REMOTE_CONTROLS, &REMOTE_CONTROLS},
       {CLAP_EXT_RENDER, &RENDER},
       {CLAP_EXT_STATE, &STATE},

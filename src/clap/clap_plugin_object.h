@@ -10,6 +10,7 @@
 
 #include "clap/clap_gui.h"
 #include "clap/host_extensions.h"
+#include "clap/param_event_queue.h"
 #include "editor/editor_feed.h"
 #include "instance/plugin_instance.h"
 
@@ -18,11 +19,15 @@ namespace tessel {
 struct ClapPlugin {
   explicit ClapPlugin(const clap_host_t* h)
       : host(h),
-        gui(host, instance.params(), std::make_shared<QueueFeed>(instance.meter_queue(), instance.report_queue())) {}
+        gui(host, instance.params(), instance.editor_state(),
+            std::make_shared<QueueFeed>(instance.meter_queue(), instance.report_queue()), editor_events) {}
   clap_plugin_t plugin{};
   HostExtensions host;  // looked up at init
   PluginInstance instance;
-  ClapGuiExtension gui;  // the editor, its clap.gui calls and its outgoing parameter events
+  // The editor's gestures on their way to the host: pushed by the editor on the main thread,
+  // handed over by flush or process. Made before the editor, which may push as it closes.
+  ParamEventQueue editor_events{PARAM_EVENT_QUEUE_CAPACITY};
+  ClapGuiExtension gui;  // the editor and its clap.gui calls
   bool active = false;
   std::uint32_t reported_latency = 0;
 };

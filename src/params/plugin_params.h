@@ -1,5 +1,4 @@
-// The parameter set shared by the instance, the editor and the worker: the nine values, the
-// editor's size and the held alignment.
+// The nine parameter values, shared by the host glue, the audio thread and the editor.
 #pragma once
 
 #include <array>
@@ -8,8 +7,6 @@
 
 #include "core/param_table.h"
 #include "core/settings.h"
-#include "params/alignment_slot.h"
-#include "params/editor_state.h"
 #include "params/param_value.h"
 
 namespace tessel {
@@ -23,9 +20,6 @@ class PluginParams {
   Settings settings() const;
   // [any-thread] The values without modulation, as the editor shows them and a save writes them.
   ParamValues plain_values() const;
-
-  EditorState editor;
-  AlignmentSlot alignment;
 
  private:
   template <std::size_t... I>

@@ -10,7 +10,7 @@
 
 #include "core/chain.h"
 #include "core/param_table.h"
-#include "params/editor_state.h"
+#include "shared/editor_size.h"
 
 namespace tessel {
 

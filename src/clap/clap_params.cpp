@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "clap/clap_plugin_object.h"
-#include "clap/host_call.h"
+#include "clap/host_call_guard.h"
 
 namespace tessel {
 
@@ -92,7 +92,7 @@ bool CLAP_ABI params_value_to_text(const clap_plugin_t*, clap_id id, double valu
   const auto index = param_index_of(id);
   if (!index || !display || size == 0 || std::isnan(value)) return false;
   const ParamDef& pdef = PARAM_DEFS[*index];
-  return host_call(false, [&] {
+  return guard_host_call(false, [&] {
     std::snprintf(display, size, "%s", param_text(pdef, from_host(pdef, value)).c_str());
     return true;
   });
@@ -102,14 +102,14 @@ bool CLAP_ABI params_text_to_value(const clap_plugin_t*, clap_id id, const char*
   const auto index = param_index_of(id);
   if (!index || !display || !value) return false;
   const ParamDef& pdef = PARAM_DEFS[*index];
-  const auto plain = host_call(std::optional<double>{}, [&] { return parse_param_text(pdef, display); });
+  const auto plain = guard_host_call(std::optional<double>{}, [&] { return parse_param_text(pdef, display); });
   if (!plain) return false;
   *value = to_host(pdef, *plain);
   return true;
 }
 
 void CLAP_ABI params_flush(const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out) {
-  host_call([&] {
+  guard_host_call([&] {
     ClapPlugin& s = clap_plugin_object(p);
     apply_all_events(*s.instance.params(), in);
     send_editor_events(s.editor_events, out, *s.instance.params());

@@ -1,11 +1,11 @@
 // One plug-in object as the host holds it, reached through clap_plugin_t::plugin_data by the
-// adapter's tables (clap_plugin.cpp, clap_gui_tables.cpp).
+// adapter's tables (clap_plugin.cpp, clap_params.cpp, clap_state.cpp, clap_ports.cpp,
+// clap_gui_tables.cpp).
 #pragma once
 
 #include <clap/host.h>
 #include <clap/plugin.h>
 
-#include <cstdint>
 #include <memory>
 
 #include "clap/clap_gui.h"
@@ -28,8 +28,6 @@ struct ClapPlugin {
   // handed over by flush or process. Made before the editor, which may push as it closes.
   ParamEventQueue editor_events{PARAM_EVENT_QUEUE_CAPACITY};
   ClapGuiExtension gui;  // the editor and its clap.gui calls
-  bool active = false;
-  std::uint32_t reported_latency = 0;
 };
 
 // [any-thread]

@@ -1,5 +1,6 @@
 #include "instance/plugin_instance.h"
 
+#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -89,7 +90,7 @@ bool PluginInstance::reinitialize_after_load() {
 }
 
 bool PluginInstance::select_layout(std::uint32_t id) {
-  if (id >= 2) return false;
+  if (active_ || id >= std::size(PORT_LAYOUTS)) return false;
   layout_ = id;
   return true;
 }

@@ -43,7 +43,8 @@ class PluginInstance {
   // only the swap of the engines. False when the rate, the channel count or the settings are refused or the thread
   // cannot start; then the previous engine stays (an earlier worker may already be stopped).
   bool initialize(float fs);
-  // [audio-thread] Called on start_processing, the host's reset and after a state load.
+  // [audio-thread] on start_processing and the host's reset; [main-thread] after a state load
+  // (reinitialize_after_load). Takes the plug-in lock, so the two never overlap.
   void reset();
   // [main-thread] Stops the worker; the engine stays until the next initialize.
   void deactivate();
@@ -57,7 +58,8 @@ class PluginInstance {
   // before it. False when that initialize fails.
   bool reinitialize_after_load();
 
-  // [main-thread] Only while not active.
+  // [main-thread] One of PORT_LAYOUTS; refused while active (between a successful initialize and
+  // deactivate), as CLAP allows a layout change only then.
   bool select_layout(std::uint32_t id);
   const PortLayout& layout() const { return PORT_LAYOUTS[layout_]; }
 

@@ -88,3 +88,13 @@ makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$win" -DSIZE_KB="$
   "Tessel-$version-windows-x64-setup.exe" > SHA256SUMS)
 echo "Release $version in $out:"
 (cd "$out" && cat SHA256SUMS)
+echo
+echo "Tessel-$version-linux-x86_64.tar.gz:"
+tar -tvzf "$out/Tessel-$version-linux-x86_64.tar.gz" | sed 's/^/  /'
+echo "Tessel-$version-windows-x64.zip:"
+python3 - "$out/Tessel-$version-windows-x64.zip" <<'PY'
+import sys, zipfile
+for i in zipfile.ZipFile(sys.argv[1]).infolist():
+    print(f"  {i.file_size:>9}  {i.compress_size:>9}  {i.filename}")
+PY
+echo "Tessel-$version-windows-x64-setup.exe: $(stat -c %s "$out/Tessel-$version-windows-x64-setup.exe") bytes"

@@ -183,8 +183,8 @@ def own_licences(target, inputs):
             [("/usr/share/mingw-w64/include/_mingw.h", "placed in the Public Domain"),
              ("/usr/x86_64-w64-mingw32/include/pthread.h", "Permission is hereby granted, free of charge"),
              ("/usr/x86_64-w64-mingw32/include/pthread.h", "Lockless Inc.")],
-            {"ZPL-2.1", "public-domain", "expat", "BSD-3-clause-Lockless", "Lucent", "David-Gay"},
-            ["mingw-w64 project", "public domain", MIT_TEXT, "Lockless Inc."]),
+            {"ZPL-2.1", "public-domain", "expat", "BSD-3-clause-Lockless", "Lucent", "Keith-Marshall"},
+            ["mingw-w64 project", "has no copyright assigned and is placed in the Public Domain", MIT_TEXT, "Lockless Inc.", "Servicemarks (sm) or Trademarks (tm)"]),
         "GNU C++ library (libstdc++) and libgcc": (
             [("/usr/lib/gcc/x86_64-w64-mingw32/12-posix/include/c++/vector", "GCC Runtime Library Exception, version")],
             set(), gplv3_rle),

@@ -139,7 +139,8 @@ def notices(target, version):
     lines = [f"Third-party notices for Tessel {version} ({TARGET_NAMES[target]})", "",
              "Tessel.clap contains the following work of others, compiled or embedded into it. Each",
              "component names the Debian package it was built from; its licence follows, quoted from",
-             "that package's copyright file.", ""]
+             "that package's copyright file (the parts that cover what is compiled in) or, where that",
+             "file gives the component no part of its own, as the package's own files state it.", ""]
     for i, c in enumerate(comps, 1):
         lines.append(textwrap.fill(f"{i:2d}. {c['name']}: {c['what']}", width=96, subsequent_indent="    "))
     for c in comps:

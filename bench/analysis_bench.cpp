@@ -11,14 +11,14 @@
 #include <thread>
 #include <vector>
 
-#include "analysis.h"
-#include "analysis_worker.h"
-#include "analyzer.h"
-#include "averaged_spectra.h"
-#include "engine.h"
-#include "fit_objective.h"
-#include "fit_search.h"
-#include "reference_objective.h"
+#include "core/analysis.h"
+#include "core/analysis_worker.h"
+#include "core/analyzer.h"
+#include "core/averaged_spectra.h"
+#include "core/engine.h"
+#include "core/fit_objective.h"
+#include "core/fit_search.h"
+#include "core/reference_objective.h"
 
 namespace {
 

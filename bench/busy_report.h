@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "report.h"
+#include "core/report.h"
 
 namespace tessel::bench {
 

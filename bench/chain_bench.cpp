@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "chain.h"
-#include "stereo_chain.h"
+#include "core/chain.h"
+#include "core/stereo_chain.h"
 
 namespace {
 

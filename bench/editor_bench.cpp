@@ -11,10 +11,10 @@
 
 #include "editor/editor.h"
 #include "editor/window/imgui_renderer.h"
-#include "egl_context.h"
-#include "font_data.h"
-#include "fonts.h"
-#include "render_editor.h"
+#include "kit/font_data.h"
+#include "kit/fonts.h"
+#include "tools/egl_context.h"
+#include "tools/render_editor.h"
 
 // The function table the renderer loaded (its loader's own entry point).
 extern "C" {

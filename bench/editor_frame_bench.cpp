@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "busy_report.h"
+#include "common/ui/tests/support/headless_gui.h"
 #include "editor/editor.h"
-#include "headless_gui.h"
-#include "render_editor.h"
+#include "tools/render_editor.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine.h"
+#include "core/engine.h"
 
 namespace {
 

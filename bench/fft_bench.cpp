@@ -8,7 +8,7 @@
 #include <complex>
 #include <vector>
 
-#include "fft.h"
+#include "core/fft.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "busy_report.h"
-#include "headless_gui.h"
-#include "phase_display.h"
-#include "sum_level_display.h"
+#include "common/ui/tests/support/headless_gui.h"
+#include "panels/phase_display.h"
+#include "panels/sum_level_display.h"
 
 namespace {
 

@@ -96,7 +96,13 @@ file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/release/build-inputs.txt" CONTENT "${l
 # The notices describe the release build; a sanitizer build links its runtime in as well.
 if(TESSEL_TESTS AND NOT TESSEL_SANITIZE)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  get_target_property(tessel_clap_link_dir tessel_clap BINARY_DIR)
+  # The map names link inputs relative to where the linker ran: the build tree's root under Ninja,
+  # the target's own folder under Makefiles.
+  if(CMAKE_GENERATOR MATCHES "Ninja")
+    set(tessel_clap_link_dir "${CMAKE_BINARY_DIR}")
+  else()
+    get_target_property(tessel_clap_link_dir tessel_clap BINARY_DIR)
+  endif()
   if(WIN32)
     set(tessel_notices_target windows)
   else()

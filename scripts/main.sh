@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+source scripts/ccache-env.sh
 jobs=$(nproc)
 cmake --preset windows -Wno-dev >/dev/null
 cmake --build --preset windows -j"$jobs" --target tessel_clap

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchains and build
-  build-essential cmake g++ git pkg-config clang-format python3
+  build-essential cmake ninja-build ccache g++ git pkg-config clang-format python3
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   # CLAP headers and pugl sources
   dpf-source

@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "demo_layers.h"
-#include "test_host.h"
+#include "src/tests/test_host.h"
 #include "wav_file.h"
 
 using namespace tessel;

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "analysis_worker.h"
-#include "engine.h"
+#include "core/analysis_worker.h"
+#include "core/engine.h"
 
 namespace tessel::tools {
 

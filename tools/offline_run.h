@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "meter_snapshot.h"
-#include "report.h"
-#include "settings.h"
+#include "core/meter_snapshot.h"
+#include "core/report.h"
+#include "core/settings.h"
 #include "wav_file.h"
 
 namespace tessel::tools {

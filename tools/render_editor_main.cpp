@@ -15,8 +15,8 @@
 #include <string>
 
 #include "editor/editor_bounds.h"
+#include "panels/readouts.h"
 #include "params/param_table.h"
-#include "readouts.h"
 #include "render_editor.h"
 #ifdef TESSEL_RENDER_LAYERS
 #include "demo_layers.h"

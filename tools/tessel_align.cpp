@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "analysis_channels.h"
-#include "analysis_status.h"
-#include "averaged_spectra.h"
+#include "core/analysis_channels.h"
+#include "core/analysis_status.h"
+#include "core/averaged_spectra.h"
+#include "core/engine.h"
 #include "demo_layers.h"
-#include "engine.h"
 #include "offline_run.h"
 #include "wav_file.h"
 

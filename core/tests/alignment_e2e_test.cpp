@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "analysis_worker.h"
-#include "averaged_spectra.h"
-#include "engine.h"
-#include "fit_acceptance.h"
-#include "fit_objective.h"
-#include "fit_problems.h"
-#include "sum_level.h"
-#include "test_signals.h"
+#include "core/analysis_worker.h"
+#include "core/averaged_spectra.h"
+#include "core/engine.h"
+#include "core/fit_acceptance.h"
+#include "core/fit_objective.h"
+#include "core/tests/support/fit_problems.h"
+#include "core/tests/support/sum_level.h"
+#include "core/tests/support/test_signals.h"
 
 using namespace tessel;
 using namespace tessel::testing;

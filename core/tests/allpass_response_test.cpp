@@ -1,4 +1,4 @@
-#include "allpass_response.h"
+#include "core/allpass_response.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <numbers>
 
-#include "fit_problems.h"
+#include "core/tests/support/fit_problems.h"
 
 using namespace tessel;
 using tessel::testing::make_fit;

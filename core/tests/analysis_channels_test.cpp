@@ -1,12 +1,12 @@
 // The messages between the audio thread and the worker, one thread at a time.
-#include "analysis_channels.h"
+#include "core/analysis_channels.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "alloc_counter.h"
+#include "core/tests/support/alloc_counter.h"
 
 using namespace tessel;
 using tessel::testing::AllocationCounter;

@@ -1,14 +1,14 @@
 // One analysis on measured audio: status, time offset, measured band and the fit decision.
-#include "analysis.h"
+#include "core/analysis.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "alloc_counter.h"
-#include "fit_problems.h"
-#include "test_signals.h"
+#include "core/tests/support/alloc_counter.h"
+#include "core/tests/support/fit_problems.h"
+#include "core/tests/support/test_signals.h"
 
 using namespace tessel;
 using namespace tessel::testing;

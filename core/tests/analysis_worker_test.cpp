@@ -1,5 +1,5 @@
 // The worker's loop, driven step by step and on a thread of its own.
-#include "analysis_worker.h"
+#include "core/analysis_worker.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine.h"
-#include "test_signals.h"
+#include "core/engine.h"
+#include "core/tests/support/test_signals.h"
 
 using namespace tessel;
 

@@ -1,5 +1,5 @@
 // When the analyzer analyses and when it may fit, and what the modes change.
-#include "analyzer.h"
+#include "core/analyzer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "test_signals.h"
+#include "core/tests/support/test_signals.h"
 
 using namespace tessel;
 

@@ -1,4 +1,4 @@
-#include "averaged_spectra.h"
+#include "core/averaged_spectra.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <numbers>
 #include <vector>
 
-#include "alloc_counter.h"
-#include "test_signals.h"
+#include "core/tests/support/alloc_counter.h"
+#include "core/tests/support/test_signals.h"
 
 using namespace tessel;
 using tessel::testing::Noise;

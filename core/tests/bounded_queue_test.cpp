@@ -1,5 +1,5 @@
 // The lock-free queue alone, then under contention (run under ThreadSanitizer by linux-tsan).
-#include "bounded_queue.h"
+#include "core/bounded_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "alloc_counter.h"
+#include "core/tests/support/alloc_counter.h"
 
 using tessel::BoundedQueue;
 using tessel::testing::AllocationCounter;

@@ -1,4 +1,4 @@
-#include "chain.h"
+#include "core/chain.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "alloc_counter.h"
-#include "stereo_chain.h"
+#include "core/stereo_chain.h"
+#include "core/tests/support/alloc_counter.h"
 
 using namespace tessel;
 

@@ -1,6 +1,6 @@
 // The block processor, sample by sample, driven directly with nothing on the other side of its
 // queues: the test plays the worker by pushing fits and reading blocks.
-#include "engine.h"
+#include "core/engine.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <random>
 #include <vector>
 
-#include "alloc_counter.h"
-#include "denormal_guard.h"
-#include "fit_problems.h"
-#include "reference_engine.h"
+#include "core/denormal_guard.h"
+#include "core/tests/support/alloc_counter.h"
+#include "core/tests/support/fit_problems.h"
+#include "core/tests/support/reference_engine.h"
 
 using namespace tessel;
 using tessel::testing::AllocationCounter;

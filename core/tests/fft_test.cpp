@@ -1,4 +1,4 @@
-#include "fft.h"
+#include "core/fft.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <numbers>
 #include <vector>
 
-#include "alloc_counter.h"
+#include "core/tests/support/alloc_counter.h"
 
 using namespace tessel;
 

@@ -1,4 +1,4 @@
-#include "fit_objective.h"
+#include "core/fit_objective.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <numbers>
 #include <vector>
 
-#include "alloc_counter.h"
-#include "fit_acceptance.h"
-#include "fit_problems.h"
+#include "core/fit_acceptance.h"
+#include "core/tests/support/alloc_counter.h"
+#include "core/tests/support/fit_problems.h"
 
 using namespace tessel;
 using tessel::testing::BandShape;

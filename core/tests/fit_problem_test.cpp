@@ -1,4 +1,4 @@
-#include "fit_problem.h"
+#include "core/fit_problem.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <numbers>
 #include <vector>
 
-#include "averaged_spectra.h"
-#include "test_signals.h"
+#include "core/averaged_spectra.h"
+#include "core/tests/support/test_signals.h"
 
 using namespace tessel;
 using namespace tessel::testing;

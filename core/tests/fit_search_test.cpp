@@ -1,4 +1,4 @@
-#include "fit_search.h"
+#include "core/fit_search.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <complex>
 #include <limits>
 
-#include "alloc_counter.h"
-#include "fit_objective.h"
-#include "fit_problems.h"
+#include "core/fit_objective.h"
+#include "core/tests/support/alloc_counter.h"
+#include "core/tests/support/fit_problems.h"
 
 using namespace tessel;
 using tessel::testing::BandShape;

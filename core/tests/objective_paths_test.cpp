@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "averaged_spectra.h"
-#include "fit_objective.h"
-#include "fit_problems.h"
-#include "fit_search.h"
-#include "reference_objective.h"
-#include "test_signals.h"
+#include "core/averaged_spectra.h"
+#include "core/fit_objective.h"
+#include "core/fit_search.h"
+#include "core/reference_objective.h"
+#include "core/tests/support/fit_problems.h"
+#include "core/tests/support/test_signals.h"
 
 using namespace tessel;
 using namespace tessel::testing;

@@ -1,4 +1,4 @@
-#include "report_builder.h"
+#include "core/report_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <numbers>
 #include <vector>
 
-#include "analysis.h"
-#include "fit_problems.h"
-#include "test_signals.h"
+#include "core/analysis.h"
+#include "core/tests/support/fit_problems.h"
+#include "core/tests/support/test_signals.h"
 
 using namespace tessel;
 using namespace tessel::testing;

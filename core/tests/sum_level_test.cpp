@@ -1,12 +1,12 @@
 // The end-to-end tests judge alignment by this measure, so it is checked on sums whose level is known.
-#include "sum_level.h"
+#include "core/tests/support/sum_level.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
-#include "test_signals.h"
+#include "core/tests/support/test_signals.h"
 
 using namespace tessel::testing;
 

@@ -12,7 +12,7 @@
 #include "editor/editor_feed.h"
 #include "editor/editor_frame.h"
 #include "editor/window/editor_window.h"
-#include "editor_ui_state.h"
+#include "panels/editor_ui_state.h"
 #include "params/plugin_params.h"
 #include "params/shared_mutex.h"
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <utility>
 
-#include "analysis_channels.h"
-#include "meter_snapshot.h"
-#include "report.h"
+#include "core/analysis_channels.h"
+#include "core/meter_snapshot.h"
+#include "core/report.h"
 
 namespace tessel {
 

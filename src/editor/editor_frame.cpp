@@ -6,10 +6,10 @@
 #include <cmath>
 #include <limits>
 
-#include "layout.h"
-#include "palette.h"
+#include "kit/palette.h"
+#include "kit/theme.h"
+#include "panels/layout.h"
 #include "params/param_table.h"
-#include "theme.h"
 
 namespace tessel {
 

@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <optional>
 
-#include "control_values.h"
 #include "editor/editor_feed.h"
 #include "editor/editor_host.h"
-#include "editor_ui_state.h"
+#include "panels/control_values.h"
+#include "panels/editor_ui_state.h"
 #include "params/plugin_params.h"
 
 namespace tessel {

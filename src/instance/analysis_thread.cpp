@@ -8,7 +8,7 @@
 #include <windows.h>
 #endif
 
-#include "analysis_worker.h"
+#include "core/analysis_worker.h"
 #include "instance/thread_name.h"
 
 namespace tessel {

@@ -7,10 +7,10 @@
 #include <optional>
 #include <thread>
 
-#include "analysis_channels.h"
-#include "chain.h"
+#include "core/analysis_channels.h"
+#include "core/chain.h"
+#include "core/stop_flag.h"
 #include "params/plugin_params.h"
-#include "stop_flag.h"
 
 namespace tessel {
 

@@ -9,10 +9,10 @@
 #include <mutex>
 #include <optional>
 
-#include "analysis_channels.h"
-#include "engine.h"
+#include "core/analysis_channels.h"
+#include "core/engine.h"
+#include "core/meter_snapshot.h"
 #include "instance/analysis_thread.h"
-#include "meter_snapshot.h"
 #include "params/plugin_params.h"
 
 namespace tessel {

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "chain.h"
+#include "core/chain.h"
 #include "params/shared_mutex.h"
 
 namespace tessel {

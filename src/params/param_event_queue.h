@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "bounded_queue.h"
+#include "core/bounded_queue.h"
 
 namespace tessel {
 

@@ -6,11 +6,11 @@
 #include <cstddef>
 #include <utility>
 
+#include "core/settings.h"
 #include "params/alignment_slot.h"
 #include "params/editor_state.h"
 #include "params/param_table.h"
 #include "params/param_value.h"
-#include "settings.h"
 
 namespace tessel {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "chain.h"
+#include "core/chain.h"
 #include "params/editor_state.h"
 #include "params/param_table.h"
 #include "tessel_version.h"

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "alloc_counter.h"
+#include "core/tests/support/alloc_counter.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "embed_host.h"
 #include "gl_driver_pin.h"
-#include "panel_fixture.h"
+#include "ui/tests/panel_fixture.h"
 
 using namespace tessel;
 using namespace tessel::testing;

@@ -19,7 +19,7 @@
 #include "embed_host.h"
 #include "gl_driver_pin.h"
 #include "handle_count.h"
-#include "palette.h"
+#include "kit/palette.h"
 #include "params/param_table.h"
 
 #if defined(_WIN32)

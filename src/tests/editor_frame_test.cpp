@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "clap/clap_gui.h"
+#include "common/ui/tests/support/headless_gui.h"
 #include "editor/editor.h"
 #include "editor/window/editor_dpi.h"
-#include "headless_gui.h"
 #include "params/param_table.h"
 #include "test_host.h"
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "headless_gui.h"
-#include "knob.h"
+#include "common/ui/tests/support/headless_gui.h"
+#include "kit/knob.h"
 
 using namespace tessel;
 

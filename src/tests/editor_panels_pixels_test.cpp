@@ -8,9 +8,9 @@
 #include <string>
 
 #include "gl_driver_pin.h"
-#include "palette.h"
-#include "panel_fixture.h"
-#include "render_editor.h"
+#include "kit/palette.h"
+#include "tools/render_editor.h"
+#include "ui/tests/panel_fixture.h"
 
 using namespace tessel;
 using tessel::testing::PanelFixture;

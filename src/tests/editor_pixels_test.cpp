@@ -7,8 +7,8 @@
 #include <string>
 
 #include "gl_driver_pin.h"
-#include "palette.h"
-#include "render_editor.h"
+#include "kit/palette.h"
+#include "tools/render_editor.h"
 
 using namespace tessel;
 

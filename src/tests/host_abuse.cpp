@@ -37,8 +37,8 @@
 #include <thread>
 #include <vector>
 
-#include "alloc_counter.h"
 #include "clap/clap_extra.h"
+#include "core/tests/support/alloc_counter.h"
 #include "test_host.h"
 #include "thread_probe.h"
 

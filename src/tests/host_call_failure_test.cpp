@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "alloc_counter.h"
 #include "clap/clap_plugin.h"
+#include "core/tests/support/alloc_counter.h"
 #include "test_host.h"
 
 using namespace tessel;

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "palette.h"
-#include "plot_frame.h"
-#include "render_editor.h"
+#include "kit/palette.h"
+#include "panels/plot_frame.h"
+#include "tools/render_editor.h"
 
 using namespace tessel;
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "alloc_counter.h"
 #include "clap/clap_plugin.h"
+#include "core/tests/support/alloc_counter.h"
 #include "test_host.h"
 
 using namespace tessel;

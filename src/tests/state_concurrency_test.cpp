@@ -8,12 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include "analysis_worker.h"
+#include "core/analysis_worker.h"
+#include "core/tests/support/test_signals.h"
 #include "instance/plugin_instance.h"
 #include "state/plugin_state.h"
 #include "state/state_document.h"
 #include "state_fixtures.h"
-#include "test_signals.h"
 
 using namespace tessel;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "state_load_check.h"
+#include "fuzz/state_load_check.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "alloc_counter.h"
+#include "core/tests/support/alloc_counter.h"
 #include "state_fixtures.h"
 
 using namespace tessel;

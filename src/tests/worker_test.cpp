@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "allocation_gate.h"
-#include "analysis_worker.h"
 #include "clap/clap_plugin.h"
+#include "core/analysis_worker.h"
 #include "instance/analysis_thread.h"
 #include "instance/plugin_instance.h"
 #include "state/plugin_state.h"

@@ -1,5 +1,5 @@
 // The card and the editor's layout, read back from the draw list of a headless frame.
-#include "layout.h"
+#include "panels/layout.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "card.h"
-#include "frequency_text.h"
-#include "header.h"
-#include "headless_gui.h"
-#include "paint.h"
-#include "palette.h"
-#include "readouts.h"
-#include "region.h"
+#include "common/ui/tests/support/headless_gui.h"
+#include "kit/paint.h"
+#include "kit/palette.h"
+#include "kit/region.h"
+#include "panels/card.h"
+#include "panels/frequency_text.h"
+#include "panels/header.h"
+#include "panels/readouts.h"
 
 using namespace tessel;
 using tessel::testing::HeadlessGui;

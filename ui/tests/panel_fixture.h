@@ -9,10 +9,10 @@
 #include <functional>
 #include <string>
 
-#include "control_values.h"
-#include "editor_ui_state.h"
-#include "headless_gui.h"
-#include "layout.h"
+#include "common/ui/tests/support/headless_gui.h"
+#include "panels/control_values.h"
+#include "panels/editor_ui_state.h"
+#include "panels/layout.h"
 
 namespace tessel::testing {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "controls_panel.h"
-#include "header.h"
-#include "palette.h"
+#include "kit/palette.h"
+#include "kit/view_selector.h"
 #include "panel_fixture.h"
-#include "readouts.h"
-#include "view_selector.h"
+#include "panels/controls_panel.h"
+#include "panels/header.h"
+#include "panels/readouts.h"
 
 using namespace tessel;
 using tessel::testing::HeadlessGui;

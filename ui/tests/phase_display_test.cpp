@@ -1,6 +1,6 @@
 // The phase display and the plot frame it shares with the sum level display, read back from a
 // headless frame's draw list.
-#include "phase_display.h"
+#include "panels/phase_display.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "common/ui/tests/support/headless_gui.h"
 #include "draw_probe.h"
-#include "headless_gui.h"
-#include "palette.h"
-#include "plot_frame.h"
+#include "kit/palette.h"
+#include "panels/plot_frame.h"
 
 using namespace tessel;
 using tessel::testing::Box;

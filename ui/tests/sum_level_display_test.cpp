@@ -1,5 +1,5 @@
 // The sum level display read back from a headless frame's draw list.
-#include "sum_level_display.h"
+#include "panels/sum_level_display.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "common/ui/tests/support/headless_gui.h"
 #include "draw_probe.h"
-#include "headless_gui.h"
-#include "keyboard_focus.h"
-#include "palette.h"
-#include "phase_display.h"
-#include "plot_frame.h"
+#include "kit/keyboard_focus.h"
+#include "kit/palette.h"
+#include "panels/phase_display.h"
+#include "panels/plot_frame.h"
 
 using namespace tessel;
 using tessel::testing::all_inside;

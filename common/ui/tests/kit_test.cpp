@@ -3,15 +3,15 @@
 
 #include <cmath>
 
-#include "baked_fonts.h"
-#include "caption.h"
-#include "fonts.h"
-#include "headless_gui.h"
-#include "level_meter.h"
-#include "paint.h"
-#include "palette.h"
-#include "theme.h"
-#include "view_selector.h"
+#include "common/ui/tests/support/headless_gui.h"
+#include "kit/baked_fonts.h"
+#include "kit/caption.h"
+#include "kit/fonts.h"
+#include "kit/level_meter.h"
+#include "kit/paint.h"
+#include "kit/palette.h"
+#include "kit/theme.h"
+#include "kit/view_selector.h"
 
 using namespace tessel;
 using namespace tessel::kit;

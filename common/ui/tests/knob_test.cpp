@@ -1,5 +1,5 @@
 // The knob driven by simulated pointer and keys, and its drawing read back from the draw list.
-#include "knob.h"
+#include "kit/knob.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <numbers>
 #include <vector>
 
-#include "headless_gui.h"
-#include "paint.h"
-#include "palette.h"
+#include "common/ui/tests/support/headless_gui.h"
+#include "kit/paint.h"
+#include "kit/palette.h"
 
 using namespace tessel;
 using namespace tessel::kit;

@@ -5,8 +5,8 @@
 #include <complex>
 #include <functional>
 
-#include "chain.h"
-#include "fit_problem.h"
+#include "core/chain.h"
+#include "core/fit_problem.h"
 
 namespace tessel::testing {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "denormal_guard.h"
+#include "core/denormal_guard.h"
 
 namespace tessel::testing {
 

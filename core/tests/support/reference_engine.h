@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "analysis_channels.h"
-#include "chain.h"
-#include "engine.h"
-#include "meter_snapshot.h"
-#include "settings.h"
+#include "core/analysis_channels.h"
+#include "core/chain.h"
+#include "core/engine.h"
+#include "core/meter_snapshot.h"
+#include "core/settings.h"
 
 namespace tessel {
 

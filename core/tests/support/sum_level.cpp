@@ -4,7 +4,7 @@
 #include <complex>
 #include <numbers>
 
-#include "fft.h"
+#include "core/fft.h"
 
 namespace tessel::testing {
 

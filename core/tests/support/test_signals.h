@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "chain.h"
+#include "core/chain.h"
 
 namespace tessel::testing {
 

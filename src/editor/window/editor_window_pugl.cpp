@@ -9,7 +9,7 @@
 #include "editor/window/editor_keys.h"
 #include "editor/window/editor_window.h"
 #include "editor/window/imgui_renderer.h"
-#include "editor/window/keyboard_focus.h"
+#include "editor/window/keyboard_handover.h"
 #include "editor/window/pugl_keys.h"
 
 extern "C" {

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "editor/window/editor_gl.h"
-#include "fonts.h"
-#include "palette.h"
-#include "theme.h"
+#include "kit/fonts.h"
+#include "kit/palette.h"
+#include "kit/theme.h"
 
 namespace tessel {
 

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "editor/window/keyboard_focus.h"
+#include "editor/window/keyboard_handover.h"
 
 namespace tessel {
 

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "theme.h"
+#include "kit/theme.h"
 
 namespace tessel::testing {
 

@@ -4,7 +4,7 @@
 
 #include "control_values.h"
 #include "editor_ui_state.h"
-#include "widget_types.h"
+#include "kit/widget_types.h"
 
 namespace tessel {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "fonts.h"
-#include "palette.h"
+#include "kit/fonts.h"
+#include "kit/palette.h"
 
 namespace tessel {
 

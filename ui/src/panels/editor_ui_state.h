@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "meter_snapshot.h"
-#include "report.h"
-#include "widget_types.h"
+#include "core/meter_snapshot.h"
+#include "core/report.h"
+#include "kit/widget_types.h"
 
 namespace tessel {
 

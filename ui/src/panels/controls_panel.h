@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "control_values.h"
+#include "core/report.h"
+#include "core/settings.h"
 #include "editor_ui_state.h"
-#include "report.h"
-#include "settings.h"
-#include "widget_types.h"
+#include "kit/widget_types.h"
 
 namespace tessel {
 

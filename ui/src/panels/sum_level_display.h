@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "report.h"
+#include "core/report.h"
 
 namespace tessel {
 

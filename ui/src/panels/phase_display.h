@@ -4,7 +4,7 @@
 
 #include <imgui.h>
 
-#include "report.h"
+#include "core/report.h"
 
 namespace tessel {
 

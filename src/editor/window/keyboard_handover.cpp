@@ -1,4 +1,4 @@
-#include "editor/window/keyboard_focus.h"
+#include "editor/window/keyboard_handover.h"
 
 namespace tessel {
 

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-#include "caption.h"
-#include "fonts.h"
-#include "label.h"
-#include "palette.h"
-#include "selectable_label.h"
-#include "view_selector.h"
+#include "kit/caption.h"
+#include "kit/fonts.h"
+#include "kit/label.h"
+#include "kit/palette.h"
+#include "kit/selectable_label.h"
+#include "kit/view_selector.h"
 
 namespace tessel {
 

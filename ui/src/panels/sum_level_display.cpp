@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "frequency_text.h"
-#include "palette.h"
+#include "kit/palette.h"
+#include "kit/state_frame.h"
 #include "plot_frame.h"
-#include "state_frame.h"
 
 namespace tessel {
 

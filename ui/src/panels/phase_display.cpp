@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "palette.h"
+#include "kit/palette.h"
 #include "plot_frame.h"
 
 namespace tessel {

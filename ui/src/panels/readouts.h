@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "chain.h"
 #include "control_values.h"
+#include "core/chain.h"
+#include "core/report.h"
 #include "editor_ui_state.h"
-#include "report.h"
 
 namespace tessel {
 

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "region.h"
+#include "kit/region.h"
 
 namespace tessel {
 

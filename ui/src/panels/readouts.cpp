@@ -6,14 +6,14 @@
 #include <cmath>
 #include <cstdio>
 
-#include "caption.h"
-#include "fonts.h"
 #include "frequency_text.h"
-#include "keyboard_focus.h"
-#include "label.h"
-#include "level_meter.h"
-#include "palette.h"
-#include "region.h"
+#include "kit/caption.h"
+#include "kit/fonts.h"
+#include "kit/keyboard_focus.h"
+#include "kit/label.h"
+#include "kit/level_meter.h"
+#include "kit/palette.h"
+#include "kit/region.h"
 
 namespace tessel {
 

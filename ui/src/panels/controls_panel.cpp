@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <string>
 
-#include "caption.h"
-#include "fonts.h"
-#include "knob.h"
-#include "label.h"
-#include "palette.h"
+#include "kit/caption.h"
+#include "kit/fonts.h"
+#include "kit/knob.h"
+#include "kit/label.h"
+#include "kit/palette.h"
+#include "kit/region.h"
+#include "kit/selectable_label.h"
+#include "kit/theme.h"
 #include "readouts.h"
-#include "region.h"
-#include "selectable_label.h"
-#include "theme.h"
 
 namespace tessel {
 

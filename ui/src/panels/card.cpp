@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "paint.h"
-#include "palette.h"
+#include "kit/paint.h"
+#include "kit/palette.h"
 
 namespace tessel {
 

@@ -7,14 +7,14 @@
 
 #include "card.h"
 #include "controls_panel.h"
-#include "fonts.h"
 #include "header.h"
-#include "keyboard_focus.h"
-#include "paint.h"
-#include "palette.h"
+#include "kit/fonts.h"
+#include "kit/keyboard_focus.h"
+#include "kit/paint.h"
+#include "kit/palette.h"
+#include "kit/region.h"
 #include "phase_display.h"
 #include "readouts.h"
-#include "region.h"
 #include "sum_level_display.h"
 
 namespace tessel {

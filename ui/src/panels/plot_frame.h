@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <span>
 
-#include "report.h"
+#include "core/report.h"
 
 namespace tessel {
 

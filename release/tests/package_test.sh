@@ -50,7 +50,7 @@ grep -q 'GUIDE.html' "$work/x/Tessel-9.8.7/QUICK-START.txt" || fail "the quick s
 ! grep -q 'docs/guide.md' "$work/x/Tessel-9.8.7/QUICK-START.txt" || fail "the quick start points into the source"
 # The guide page: a whole HTML document whose every in-page link has its heading and whose every
 # picture is in the archive beside it; nothing it needs lies outside the archive.
-python3 - "$work/x/Tessel-9.8.7" <<'PY' || fail "the guide page"
+python3 - "$work/x/Tessel-9.8.7" "$root" <<'PY' || fail "the guide page"
 import os, re, sys
 top = sys.argv[1]
 page = open(os.path.join(top, "GUIDE.html"), encoding="utf-8").read()
@@ -62,7 +62,8 @@ assert links, "no links"
 for link in links:
     assert link.startswith("#") and link[1:] in ids, f"link {link} does not resolve in the page"
 pictures = re.findall(r'<img [^>]*src="([^"]+)"', page)
-assert len(pictures) == 8, pictures
+guide = open(os.path.join(sys.argv[2], "docs", "guide.md"), encoding="utf-8").read()
+assert sorted(pictures) == sorted(re.findall(r"!\[[^]]*\]\(([^)]+)\)", guide)), pictures
 for p in pictures:
     assert os.path.isfile(os.path.join(top, p)), f"picture {p} is not beside the page"
 assert not re.search(r'(src|href)="(https?:|//|/)', page), "the page reaches outside the archive"

@@ -103,6 +103,8 @@ def build_packages(build_dir, link_dir, map_path):
             add(path, f"compiled into {target}")
         elif kind == "embedded":
             add(path, f"embedded by {target}")
+        elif kind == "headers" and inside(path, SOURCE_DIR) and not inside(path, build_dir):
+            continue  # our own header-only library
         elif kind == "headers":
             # A folder of the build tree holds links to the headers' real home.
             entries = [os.path.join(path, e) for e in os.listdir(path)] if inside(path, build_dir) else [path]

@@ -115,5 +115,8 @@ if(TESSEL_TESTS AND NOT TESSEL_SANITIZE)
   if(NOT WIN32)
     add_test(NAME release_package COMMAND bash "${CMAKE_SOURCE_DIR}/release/tests/package_test.sh")
     set_tests_properties(release_package PROPERTIES LABELS release)
+    # The Windows installer, packed from stand-in builds, installed and removed under Wine.
+    add_test(NAME release_installer COMMAND bash "${CMAKE_SOURCE_DIR}/release/tests/installer_test.sh")
+    set_tests_properties(release_installer PROPERTIES LABELS release TIMEOUT 300)
   endif()
 endif()

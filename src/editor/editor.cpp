@@ -7,8 +7,11 @@
 
 namespace tessel {
 
-Editor::Editor(std::shared_ptr<PluginParams> params, std::shared_ptr<EditorFeed> feed)
-    : params_(std::move(params)), feed_(feed ? std::move(feed) : std::make_shared<EmptyFeed>()) {}
+Editor::Editor(std::shared_ptr<PluginParams> params, std::shared_ptr<EditorState> state,
+               std::shared_ptr<EditorFeed> feed)
+    : params_(std::move(params)),
+      state_(state ? std::move(state) : std::make_shared<EditorState>()),
+      feed_(feed ? std::move(feed) : std::make_shared<EmptyFeed>()) {}
 
 Editor::~Editor() { close(); }
 
@@ -32,7 +35,7 @@ float Editor::scale() {
   return scale_;
 }
 
-EditorSize Editor::scaled_size() { return window_size(pending_ ? *pending_ : params_->editor.size(), scale()); }
+EditorSize Editor::scaled_size() { return window_size(pending_ ? *pending_ : state_->size(), scale()); }
 
 bool Editor::set_scale(double scale) {
   if (window_) return false;
@@ -60,22 +63,22 @@ bool Editor::open(std::uintptr_t parent, EditorHost& host) {
     const float told = scale();
     const float own = window_scale(parent);
     if (own != told) {
-      const EditorSize px = window_size(params_->editor.size(), own);
+      const EditorSize px = window_size(state_->size(), own);
       if (host.request_resize(px.width, px.height)) scale_ = own;
     }
   }
-  window_ = EditorWindow::open(parent, window_size(params_->editor.size(), scale_), scale_, *this);
+  window_ = EditorWindow::open(parent, window_size(state_->size(), scale_), scale_, *this);
   if (!window_) {
     host_ = nullptr;
     return false;
   }
-  params_->editor.set_open(true);
+  state_->set_open(true);
   return true;
 }
 
 void Editor::close() {
   if (!window_) return;
-  params_->editor.set_open(false);
+  state_->set_open(false);
   window_.reset();
   set_pending(std::nullopt);
   drag_pointer_.reset();
@@ -97,7 +100,7 @@ void Editor::on_timer() {
 
 void Editor::set_pending(std::optional<EditorSize> size) {
   pending_ = size;
-  params_->editor.set_pending_size(size ? *size : EditorSize{0, 0});
+  state_->set_pending_size(size ? *size : EditorSize{0, 0});
 }
 
 bool Editor::take_resize(EditorSize& physical) {
@@ -106,7 +109,7 @@ bool Editor::take_resize(EditorSize& physical) {
   set_pending(std::nullopt);
   const EditorSize px = window_size(wanted, scale_);
   if (!host_ || !host_->request_resize(px.width, px.height)) return false;  // refused: dropped
-  params_->editor.set_size(wanted);
+  state_->set_size(wanted);
   physical = px;
   return true;
 }
@@ -126,7 +129,7 @@ void Editor::follow_corner(std::optional<EditorSize> asked, ImVec2 pointer) {
   drag_pointer_ = pointer;
   const EditorSize largest = largest_logical_size(scale_);
   const EditorSize wanted{std::min(asked->width, largest.width), std::min(asked->height, largest.height)};
-  set_pending(wanted == params_->editor.size() ? std::nullopt : std::optional(wanted));
+  set_pending(wanted == state_->size() ? std::nullopt : std::optional(wanted));
 }
 
 void Editor::draw_frame(EditorHost& host, std::optional<ImVec2> pointer) {

@@ -1,5 +1,6 @@
 #include "instance/plugin_instance.h"
 
+#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -36,10 +37,10 @@ bool PluginInstance::initialize(float fs) {
   // no longer be the alignment in use (a state load): the editor hears from the new worker only.
   while (auto stale = report_queue_->claim()) report_queue_->release(stale);
   built.engine->analysis_channels()->offline.store(offline_, std::memory_order_release);
-  const AlignmentSlot::Held held = read_held_fit(params_->alignment);
+  const AlignmentSlot::Held held = read_held_fit(*alignment_);
   const Fit fit = sanitise(held.fit, fs);
   built.engine->install_fit(fit);
-  auto worker = start_worker(fs, fit, held.generation, built.engine->analysis_channels(), params_, report_queue_);
+  auto worker = start_worker(fs, fit, held.generation, built.engine->analysis_channels(), alignment_, report_queue_);
   if (!worker) return false;
   std::unique_ptr<Engine> previous = std::move(built.engine);
   {
@@ -98,7 +99,7 @@ void PluginInstance::set_render_offline(bool offline) {
 }
 
 bool PluginInstance::select_layout(std::uint32_t id) {
-  if (id >= 2) return false;
+  if (active_ || id >= std::size(PORT_LAYOUTS)) return false;
   layout_ = id;
   return true;
 }

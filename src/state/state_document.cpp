@@ -25,12 +25,6 @@ std::array<std::size_t, PARAM_COUNT> sorted_params() {
   return order;
 }
 
-std::optional<std::size_t> param_index_of_id(std::string_view id) {
-  for (std::size_t i = 0; i < PARAM_COUNT; ++i)
-    if (id == PARAM_DEFS[i].id) return i;
-  return std::nullopt;
-}
-
 void append_param_value(std::string& out, const ParamDef& pdef, double plain) {
   plain = clamp_plain(pdef, plain);
   switch (pdef.kind) {

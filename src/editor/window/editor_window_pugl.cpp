@@ -100,11 +100,8 @@ class PuglEditorWindow final : public EditorWindow {
                             {PUGL_RESIZABLE, 0},
                             {PUGL_IGNORE_KEY_REPEAT, 0}};
     for (const auto& h : hints) puglSetViewHint(view_, static_cast<PuglViewHint>(h[0]), h[1]);
-    const PuglSpan w =
-        static_cast<PuglSpan>(std::max<std::uint32_t>(1, std::min<std::uint32_t>(size_px_.width, 32767)));
-    const PuglSpan h =
-        static_cast<PuglSpan>(std::max<std::uint32_t>(1, std::min<std::uint32_t>(size_px_.height, 32767)));
-    puglSetSizeHint(view_, PUGL_DEFAULT_SIZE, w, h);
+    const EditorSize hint = system_window_size(size_px_);
+    puglSetSizeHint(view_, PUGL_DEFAULT_SIZE, static_cast<PuglSpan>(hint.width), static_cast<PuglSpan>(hint.height));
     puglSetParentWindow(view_, static_cast<PuglNativeView>(parent));
     HostGlContext keep;
     PuglStatus st = PUGL_SUCCESS;
@@ -252,8 +249,7 @@ class PuglEditorWindow final : public EditorWindow {
   }
 
   void resize(EditorSize px) {
-    px.width = std::max<std::uint32_t>(1, std::min<std::uint32_t>(px.width, 32767));
-    px.height = std::max<std::uint32_t>(1, std::min<std::uint32_t>(px.height, 32767));
+    px = system_window_size(px);
     if (puglSetSize(view_, px.width, px.height) == PUGL_SUCCESS) size_px_ = px;
   }
 

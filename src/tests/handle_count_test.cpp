@@ -27,11 +27,11 @@ const clap_plugin_t* create(const PluginLibrary& lib, TestHost& host) {
   return p;
 }
 
-// Each cycle of `body` after a first one (which may set up what lives as long as the process or
-// the library) adds no handle of any type.
+// Each cycle of `body` after the first `warm_up` (which may set up what lives as long as the
+// process or the library) adds no handle of any type.
 template <class F>
-void expect_no_growth(const char* what, F&& body) {
-  body();
+void expect_no_growth(const char* what, F&& body, int warm_up = 1) {
+  for (int i = 0; i < warm_up; ++i) body();
   const HandleCounts before = handles_by_type();
   ASSERT_FALSE(before.empty()) << "the process's handles cannot be listed";
   for (int i = 0; i < CYCLES; ++i) body();
@@ -128,8 +128,10 @@ void open_editor(const clap_plugin_t* p) {
   ASSERT_TRUE(gui->set_parent(p, &w));
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
   while (std::chrono::steady_clock::now() < end) {
+    // Bounded by the deadline too: while frames are slower than the timer, a timer message is
+    // always due.
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (std::chrono::steady_clock::now() < end && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }
@@ -164,30 +166,33 @@ TEST(Handles, NoneGrowOverLoadsWhateverTheHostsThreadDid) {
   ASSERT_FALSE(state.empty());
   for (const Case& c : cases) {
     TestHost host;
-    expect_no_growth(c.name, [&] {
-      PluginLibrary lib(TESSEL_CLAP_PATH);
-      ASSERT_NE(lib.entry(), nullptr) << lib.error();
-      const clap_plugin_t* p = create(lib, host);
-      ASSERT_NE(p, nullptr);
-      switch (c.work) {
-        case HostWork::Nothing: break;
-        case HostWork::StateSave: EXPECT_FALSE(saved_state(p).empty()); break;
-        case HostWork::StateLoad: EXPECT_TRUE(load_state(p, state)); break;
-        case HostWork::ParameterText: {
-          const auto* params = static_cast<const clap_plugin_params_t*>(p->get_extension(p, CLAP_EXT_PARAMS));
-          ASSERT_NE(params, nullptr);
-          clap_param_info_t info{};
-          ASSERT_TRUE(params->get_info(p, 0, &info));
-          char text[64] = {};
-          EXPECT_TRUE(params->value_to_text(p, info.id, info.default_value, text, sizeof text));
-          double value = 0.0;
-          EXPECT_TRUE(params->text_to_value(p, info.id, text, &value));
-          break;
-        }
-        case HostWork::EditorOpened: open_editor(p); break;
-      }
-      p->destroy(p);
-    });
+    expect_no_growth(
+        c.name,
+        [&] {
+          PluginLibrary lib(TESSEL_CLAP_PATH);
+          ASSERT_NE(lib.entry(), nullptr) << lib.error();
+          const clap_plugin_t* p = create(lib, host);
+          ASSERT_NE(p, nullptr);
+          switch (c.work) {
+            case HostWork::Nothing: break;
+            case HostWork::StateSave: EXPECT_FALSE(saved_state(p).empty()); break;
+            case HostWork::StateLoad: EXPECT_TRUE(load_state(p, state)); break;
+            case HostWork::ParameterText: {
+              const auto* params = static_cast<const clap_plugin_params_t*>(p->get_extension(p, CLAP_EXT_PARAMS));
+              ASSERT_NE(params, nullptr);
+              clap_param_info_t info{};
+              ASSERT_TRUE(params->get_info(p, 0, &info));
+              char text[64] = {};
+              EXPECT_TRUE(params->value_to_text(p, info.id, info.default_value, text, sizeof text));
+              double value = 0.0;
+              EXPECT_TRUE(params->text_to_value(p, info.id, text, &value));
+              break;
+            }
+            case HostWork::EditorOpened: open_editor(p); break;
+          }
+          p->destroy(p);
+        },
+        2);  // Wine's GL and window system settle over the first openings
   }
 }
 

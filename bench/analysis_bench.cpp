@@ -109,15 +109,16 @@ BENCHMARK(BM_ObjectiveFourSections)->Args({48000, 60, 6000})->Args({768000, 30, 
 
 // One full search on the given evaluation of the objective; the searches of one problem make the
 // same evaluations on every path (the counter `evaluations`), so their times compare directly.
-void full_search(benchmark::State& state, tessel::ObjectiveFunction evaluate) {
+void full_search(benchmark::State& state, tessel::ObjectiveFunction evaluate, tessel::SearchOptions options = {}) {
   const Problem p = measured_problem(float(state.range(0)), float(state.range(1)), float(state.range(2)));
   // The alignment in use has four sections, so level 4 also tries it as a seed.
   Fit current;
   current.count = 4;
   current.sections = {{{100, 1}, {500, 1}, {2000, 1}, {6000, 1}}};
   tessel::SearchTrace trace;
-  run_with_share(state, 0.5,
-                 [&] { benchmark::DoNotOptimize(tessel::search_fit_with(evaluate, p.problem, 4, current, &trace)); });
+  run_with_share(state, 0.5, [&] {
+    benchmark::DoNotOptimize(tessel::search_fit_with(evaluate, p.problem, 4, current, &trace, options));
+  });
   state.counters["evaluations"] = static_cast<double>(trace.evaluations);
   state.counters["levels"] = static_cast<double>(trace.candidate_count - 1);
 }
@@ -128,6 +129,14 @@ void BM_FullSearchFourSections(benchmark::State& state) {
   state.SetLabel(tessel::avx2_supported() ? "avx2" : "sse2");
 }
 BENCHMARK(BM_FullSearchFourSections)->Apply(args);
+
+// What the worker runs once the averages hold enough frames: the level of the sum chooses among the
+// vectors J counts as good, with its refinement (against the search on J alone above).
+void BM_FullSearchByLevel(benchmark::State& state) {
+  full_search(state, tessel::objective, {true});
+  state.SetLabel(tessel::avx2_supported() ? "avx2" : "sse2");
+}
+BENCHMARK(BM_FullSearchByLevel)->Apply(args);
 
 // The x86-64 baseline, what processors without AVX2 run.
 void BM_FullSearchFourSectionsSse2(benchmark::State& state) { full_search(state, tessel::objective_sse2); }

@@ -96,7 +96,13 @@ file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/release/build-inputs.txt" CONTENT "${l
 # The notices describe the release build; a sanitizer build links its runtime in as well.
 if(TESSEL_TESTS AND NOT TESSEL_SANITIZE)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  get_target_property(tessel_clap_link_dir tessel_clap BINARY_DIR)
+  # The map names link inputs relative to where the linker ran: the build tree's root under Ninja,
+  # the target's own folder under Makefiles.
+  if(CMAKE_GENERATOR MATCHES "Ninja")
+    set(tessel_clap_link_dir "${CMAKE_BINARY_DIR}")
+  else()
+    get_target_property(tessel_clap_link_dir tessel_clap BINARY_DIR)
+  endif()
   if(WIN32)
     set(tessel_notices_target windows)
   else()
@@ -109,5 +115,8 @@ if(TESSEL_TESTS AND NOT TESSEL_SANITIZE)
   if(NOT WIN32)
     add_test(NAME release_package COMMAND bash "${CMAKE_SOURCE_DIR}/release/tests/package_test.sh")
     set_tests_properties(release_package PROPERTIES LABELS release)
+    # The Windows installer, packed from stand-in builds, installed and removed under Wine.
+    add_test(NAME release_installer COMMAND bash "${CMAKE_SOURCE_DIR}/release/tests/installer_test.sh")
+    set_tests_properties(release_installer PROPERTIES LABELS release TIMEOUT 300)
   endif()
 endif()

@@ -93,21 +93,72 @@ def selected_text(package, files):
     return "\n\n".join(chosen)
 
 
+def excerpts_text(package, excerpts):
+    """For a copyright file that is not machine-readable: the runs of lines from each first line
+    to its last line, both included (a missing line is an error, so a changed file is noticed)."""
+    with open(copyright_path(package), encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    out = []
+    for first, last in excerpts:
+        try:
+            start = next(i for i, line in enumerate(lines) if line.strip() == first)
+            end = next(i for i in range(start, len(lines)) if lines[i].strip() == last)
+        except StopIteration:
+            raise SystemExit(f"make_notices: {copyright_path(package)} has no run from {first!r} to {last!r}")
+        out.append("\n".join(lines[start:end + 1]))
+    return "\n\n[...]\n\n".join(out)
+
+
+def statement_text(package, statement):
+    """A licence the package states in a file of its own (a table row of a licensing overview):
+    the row as stated, the copyright it names, and the licence's text from the copyright file."""
+    with open(statement["file"], encoding="utf-8") as f:
+        rows = [[c.strip() for c in line.strip().strip("|").split("|")] for line in f if line.startswith("|")]
+    row = next((r for r in rows if r[0] == statement["row"]), None)
+    if row is None or len(row) < 4:
+        raise SystemExit(f"make_notices: {statement['file']} has no row for {statement['row']}")
+    licence, holder = row[1], row[3]
+    if licence != statement["licence"]:
+        raise SystemExit(f"make_notices: {statement['file']} gives {statement['row']} the licence {licence}")
+    paras = paragraphs(open(copyright_path(package), encoding="utf-8").read())
+    text = next((raw for fields, raw in paras
+                 if "Files" not in fields and licence_names(fields.get("License", ""))[:1] == [statement["text"]]), None)
+    if text is None:
+        raise SystemExit(f"make_notices: {copyright_path(package)} has no {statement['text']} licence text")
+    body = [line[1:] if line != " ." else "" for line in text.split("\n")[1:]]
+    return "\n".join([
+        f"{statement['file']}, which {package} installs beside the sources, states for {statement['row']}:",
+        "", "  | " + " | ".join(row) + " |", "",
+        f"The {licence} licence, with that copyright; its text as {copyright_path(package)} quotes it",
+        f"(\"License: {statement['text']}\"):", "",
+        f"Copyright (c) {holder}", ""] + body)
+
+
 def notices(target, version):
     comps = components(target)
     lines = [f"Third-party notices for Tessel {version} ({TARGET_NAMES[target]})", "",
              "Tessel.clap contains the following work of others, compiled or embedded into it. Each",
              "component names the Debian package it was built from; its licence follows, quoted from",
-             "that package's copyright file.", ""]
+             "that package's copyright file (the parts that cover what is compiled in) or, where that",
+             "file gives the component no part of its own, as the package's own files state it.", ""]
     for i, c in enumerate(comps, 1):
         lines.append(textwrap.fill(f"{i:2d}. {c['name']}: {c['what']}", width=96, subsequent_indent="    "))
     for c in comps:
         source, version_deb = package_info(c["package"])
         lines += ["", "=" * 100, c["name"], "=" * 100, "",
-                  f"Debian source package: {source} (installed as {c['package']} {version_deb})",
-                  f"Licence, from {copyright_path(c['package'])}"
-                  + (" (the paragraphs covering it)" if c.get("files") else "") + ":", "",
-                  selected_text(c["package"], c.get("files"))]
+                  f"Debian source package: {source} (installed as {c['package']} {version_deb})"]
+        if "statement" in c:
+            lines += ["Licence:", "", statement_text(c["package"], c["statement"])]
+        elif "excerpts" in c:
+            lines += [f"Licence, from {copyright_path(c['package'])} (the parts covering it):", "",
+                      excerpts_text(c["package"], c["excerpts"])]
+        else:
+            lines += [f"Licence, from {copyright_path(c['package'])}"
+                      + (" (the paragraphs covering it)" if c.get("files") else "") + ":", "",
+                      selected_text(c["package"], c.get("files"))]
+        for path in c.get("own_licence_files", []):
+            with open(path, encoding="utf-8") as f:
+                lines += ["", f"The licence file it carries itself, {path}:", "", f.read().rstrip("\n")]
     return "\n".join(lines) + "\n"
 
 

@@ -23,6 +23,7 @@ sidechain-silent sidechain-silent
 under-gate       under-gate
 unrelated        unrelated
 late             late
+other-layer      other-layer
 following        demo              --mode follow
 learning         demo              --mode learn
 holding          demo              --mode learn --hold-after 6

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: builds Tessel.clap for 64-bit Windows and for Linux, aligns a demo pair of
 # cancelling bass layers with Tessel's own engine and analysis, renders the same pair through
-# the built Linux binary, as a host would, and packs the release archives (scripts/package.sh).
+# the built Linux binary, as a host would, and packs the release: the two archives and the Windows
+# installer (scripts/package.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -29,5 +30,5 @@ echo "Binaries:"
 echo "  Windows x64:  out/Tessel-windows-x64.clap   (built at build/windows/out/Tessel.clap)"
 echo "  Linux x86_64: out/Tessel-linux-x86_64.clap  (built at build/linux/out/Tessel.clap)"
 echo
-echo "== The release archives (scripts/package.sh)"
+echo "== The release: archives, Windows installer, SHA256SUMS (scripts/package.sh)"
 bash scripts/package.sh

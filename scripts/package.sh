@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Packs the two built Tessel.clap files into the release archives in out/release/:
+# Packs the two built Tessel.clap files into the release in out/release/:
 #   Tessel-VERSION-windows-x64.zip and Tessel-VERSION-linux-x86_64.tar.gz, each holding
-#   Tessel.clap, QUICK-START.txt, THIRD-PARTY-NOTICES.txt and CHANGELOG.md, and SHA256SUMS.
+#   Tessel.clap, QUICK-START.txt, GUIDE.html with its pictures in guide/, THIRD-PARTY-NOTICES.txt
+#   and CHANGELOG.md; Tessel-VERSION-windows-x64-setup.exe (NSIS, release/installer.nsi), which
+#   installs the Windows Tessel.clap; and SHA256SUMS over the three.
 # The version is the one the builds configured into the descriptor (project() in CMakeLists.txt).
-# The same builds give byte-identical archives: fixed times, order, owners and modes.
+# The same builds give byte-identical files: fixed times, order, owners and modes, and an
+# installer that records no file times.
 # Run after the main job's builds (scripts/main.sh runs it at its end).
 #   scripts/package.sh [BUILD_ROOT [OUT]]   (defaults: build, out/release)
 set -euo pipefail
@@ -35,12 +38,14 @@ stage_files() {
   sed "s/@VERSION@/$version/g" "release/quick-start-$target.txt" > "$dir/QUICK-START.txt"
   python3 release/make_notices.py "$target" "$version" "$dir/THIRD-PARTY-NOTICES.txt"
   cp CHANGELOG.md "$dir/CHANGELOG.md"
+  # The producer's guide as a page with its pictures beside it (Debian's Python-Markdown).
+  /usr/bin/python3 release/make_guide.py docs/guide.md "$version" "$dir"
   if [ "$target" = windows ]; then
     # Plain text with Windows line ends, for Notepad and the like.
     for f in QUICK-START.txt THIRD-PARTY-NOTICES.txt; do sed -i 's/$/\r/' "$dir/$f"; done
   fi
-  chmod 0644 "$dir"/*
-  chmod 0755 "$dir"
+  find "$dir" -type f -exec chmod 0644 {} +
+  find "$dir" -type d -exec chmod 0755 {} +
 }
 
 stage_files linux
@@ -51,9 +56,12 @@ stage_files windows
 python3 - "$stage/windows" "Tessel-$version" "$out/Tessel-$version-windows-x64.zip" <<'PY'
 import os, sys, zipfile
 root, top, dest = sys.argv[1:4]
+names = []
+for d, dirs, files in os.walk(os.path.join(root, top)):
+    rel = os.path.relpath(d, root).replace(os.sep, "/")
+    names += [rel + "/"] + [f"{rel}/{f}" for f in files]
 with zipfile.ZipFile(dest, "w") as z:
-    names = [top + "/"] + [f"{top}/{n}" for n in sorted(os.listdir(os.path.join(root, top)))]
-    for name in names:
+    for name in sorted(names):
         info = zipfile.ZipInfo(name, date_time=(1980, 1, 1, 0, 0, 0))
         info.create_system = 3  # Unix, so the modes below are read
         if name.endswith("/"):
@@ -66,6 +74,27 @@ with zipfile.ZipFile(dest, "w") as z:
                 z.writestr(info, f.read(), compresslevel=9)
 PY
 
-(cd "$out" && sha256sum "Tessel-$version-windows-x64.zip" "Tessel-$version-linux-x86_64.tar.gz" > SHA256SUMS)
+# The installer: the Windows archive's files, the notices once more with a byte-order mark so the
+# licence page reads them as UTF-8.
+win="$stage/windows/Tessel-$version"
+printf '\357\273\277' | cat - "$win/THIRD-PARTY-NOTICES.txt" > "$stage/notices-utf8bom.txt"
+size_kb=$(find "$win" -type f -printf '%s\n' | awk '{ s += $1 } END { print int((s + 1023) / 1024) }')
+makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$win" -DSIZE_KB="$size_kb" \
+  -DNOTICES="$stage/notices-utf8bom.txt" \
+  -DOUTFILE="$(realpath "$out")/Tessel-$version-windows-x64-setup.exe" release/installer.nsi > "$stage/makensis.log" ||
+  { cat "$stage/makensis.log" >&2; echo "package: makensis failed" >&2; exit 1; }
+
+(cd "$out" && sha256sum "Tessel-$version-windows-x64.zip" "Tessel-$version-linux-x86_64.tar.gz" \
+  "Tessel-$version-windows-x64-setup.exe" > SHA256SUMS)
 echo "Release $version in $out:"
 (cd "$out" && cat SHA256SUMS)
+echo
+echo "Tessel-$version-linux-x86_64.tar.gz:"
+tar -tvzf "$out/Tessel-$version-linux-x86_64.tar.gz" | sed 's/^/  /'
+echo "Tessel-$version-windows-x64.zip:"
+python3 - "$out/Tessel-$version-windows-x64.zip" <<'PY'
+import sys, zipfile
+for i in zipfile.ZipFile(sys.argv[1]).infolist():
+    print(f"  {i.file_size:>9}  {i.compress_size:>9}  {i.filename}")
+PY
+echo "Tessel-$version-windows-x64-setup.exe: $(stat -c %s "$out/Tessel-$version-windows-x64-setup.exe") bytes"

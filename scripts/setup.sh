@@ -21,6 +21,8 @@ PACKAGES=(
   # shell's X11 and OpenGL, the embedded fonts, PNG writing, and a display for the editor tests
   libimgui-dev libstb-dev fonts-roboto-unhinted fonts-dejavu-core libx11-dev libgl-dev libegl-dev
   libgl1-mesa-dri libegl-mesa0 libglx-mesa0 xvfb xauth dpkg-dev patch
+  # release: the guide's HTML page (Python-Markdown) and the Windows installer (NSIS's makensis)
+  python3-markdown nsis
 )
 
 missing=()

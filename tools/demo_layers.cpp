@@ -25,6 +25,26 @@ struct Allpass {
   }
 };
 
+// A low cut (a second-order high-pass biquad) in 64-bit.
+struct LowCut {
+  double b0, b1, b2, a1, a2, z1 = 0, z2 = 0;
+  LowCut(double fc, double fs) {
+    const double w0 = 2 * std::numbers::pi * fc / fs, alpha = std::sin(w0) / (2 * 0.7071), c = std::cos(w0);
+    const double a0 = 1 + alpha;
+    b0 = (1 + c) / 2 / a0;
+    b1 = -(1 + c) / a0;
+    b2 = b0;
+    a1 = -2 * c / a0;
+    a2 = (1 - alpha) / a0;
+  }
+  double operator()(double x) {
+    const double y = b0 * x + z1;
+    z1 = b1 * x - a1 * y + z2;
+    z2 = b2 * x - a2 * y;
+    return y;
+  }
+};
+
 }  // namespace
 
 DemoLayers make_demo_layers(double fs, double seconds) {
@@ -109,6 +129,20 @@ std::vector<NamedLayers> make_status_layers(double fs, double seconds) {
   std::vector<float> behind(n, 0.0f);
   for (std::size_t i = lag; i < n; ++i) behind[i] = bass[i - lag];
   out.push_back({"late", {stereo(fs, std::move(behind)), stereo(fs, bass)}});
+
+  // The same 80 Hz low cut on both layers: as an ordinary EQ does it on the main layer (twice, 24 dB
+  // per octave), as a linear-phase EQ does it on the sidechain (forwards and backwards: the same
+  // magnitude, no phase). Only Tessel on the sidechain's layer can undo the ordinary cut's phase.
+  std::vector<float> cut(n), linear(n);
+  {
+    LowCut first(80, fs), second(80, fs);
+    for (std::size_t i = 0; i < n; ++i) cut[i] = static_cast<float>(second(first(bass[i])));
+    LowCut forward(80, fs), backward(80, fs);
+    std::vector<double> pass(n);
+    for (std::size_t i = 0; i < n; ++i) pass[i] = forward(bass[i]);
+    for (std::size_t i = n; i-- > 0;) linear[i] = static_cast<float>(backward(pass[i]));
+  }
+  out.push_back({"other-layer", {stereo(fs, std::move(cut)), stereo(fs, std::move(linear))}});
 
   out.push_back({"demo", demo});
   return out;

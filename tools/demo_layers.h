@@ -24,6 +24,7 @@ DemoLayers make_demo_layers(double fs, double seconds);
 //   under-gate        the sidechain plays throughout at about -62 dBFS, under the default gate
 //   unrelated         a 55 Hz note against a free-running 61.7 Hz note with noise of its own
 //   late              the same bass on both, the main layer 1.5 ms behind the sidechain
+//   other-layer       the bass through an ordinary 80 Hz low cut against a linear-phase one
 //   demo              the demo pair (make_demo_layers)
 struct NamedLayers {
   std::string name;

@@ -80,6 +80,11 @@ std::string status_text(const AnalysisReport& r, Mode mode) {
                     "This layer is %.2f ms late. Tessel cannot move it earlier: put Tessel on the other layer.",
                     static_cast<double>(r.offset_ms));
       return b;
+    case AnalysisStatus::OtherLayer:
+      std::snprintf(b, sizeof b,
+                    "Tessel on the other layer would win back %.1f dB more: put Tessel on the other layer.",
+                    static_cast<double>(r.other_layer_db));
+      return b;
     case AnalysisStatus::Measuring:
       if (mode == Mode::Learn) {
         std::snprintf(b, sizeof b, "Learning… %u frames", r.frames);

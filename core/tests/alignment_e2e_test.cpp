@@ -5,16 +5,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/analysis_worker.h"
+#include "core/analysis_status.h"
 #include "core/averaged_spectra.h"
-#include "core/engine.h"
 #include "core/fit_acceptance.h"
 #include "core/fit_objective.h"
+#include "core/tests/support/engine_run.h"
 #include "core/tests/support/fit_problems.h"
+#include "core/tests/support/layer_pairs.h"
 #include "core/tests/support/sum_level.h"
 #include "core/tests/support/test_signals.h"
 
@@ -25,52 +27,17 @@ namespace {
 
 constexpr float RATES[] = {44100.0f, 48000.0f, 96000.0f};
 
-struct EngineRun {
-  std::vector<float> out;                 // what the engine played
-  std::vector<AnalysisReport> reports;    // every report, in order
-  std::vector<std::size_t> report_frame;  // the frame each report was taken at
-  int stored_fits = 0;                    // fits the worker kept for the saved state
-  Fit heard;                              // the engine's chain at the end
-};
-
-// One mono engine and its worker; `settings_at(frame)` gives the settings for the call starting at frame.
-template <typename SettingsAt>
-EngineRun run_engine(float fs, const std::vector<float>& main, const std::vector<float>& side, SettingsAt settings_at,
-                     const Fit& initial = Fit{}) {
-  auto engine = Engine::build(fs, 1).engine;
-  engine->install_fit(initial);
-  auto reports = std::make_shared<ReportQueue>(REPORT_QUEUE_CAPACITY);
-  EngineRun run;
-  AnalysisWorker worker(
-      fs, initial, engine->analysis_channels(),
-      [&run](const Fit&) {
-        ++run.stored_fits;
-        return true;
-      },
-      reports);
-  MeterState meter;
-  MeterQueue meters(METER_QUEUE_CAPACITY);
-  run.out = main;
-  constexpr std::size_t CALL = 1024;  // 4 blocks: the block queue never fills between bursts
-  for (std::size_t at = 0; at < main.size(); at += CALL) {
-    const auto frames = static_cast<std::uint32_t>(std::min(CALL, main.size() - at));
-    float* out_channels[1] = {run.out.data() + at};
-    const float* side_channels[1] = {side.data() + at};
-    engine->process(settings_at(at), {out_channels, 1, side_channels, 1, frames, frames}, meter, meters);
-    worker.run_burst();
-    while (auto r = reports->pop()) {
-      run.reports.push_back(*r);
-      run.report_frame.push_back(at + frames);
-    }
-  }
-  EXPECT_EQ(engine->analysis_channels()->skipped_blocks.load(), 0u);
-  run.heard = engine->current_chain().fit();
+// The shared runner, with the check every run here makes: the worker saw every block.
+EngineRun run_tessel(float fs, const std::vector<float>& main, const std::vector<float>& side,
+                     const std::function<Settings(std::size_t)>& settings_at, const Fit& initial = Fit{}) {
+  EngineRun run = tessel::testing::run_engine(fs, main, side, settings_at, initial);
+  EXPECT_EQ(run.skipped_blocks, 0u);
   return run;
 }
 
-EngineRun run_engine(float fs, const std::vector<float>& main, const std::vector<float>& side, Settings s = {}) {
+EngineRun run_tessel(float fs, const std::vector<float>& main, const std::vector<float>& side, Settings s = {}) {
   s.listen = Listen::Sum;
-  return run_engine(fs, main, side, [s](std::size_t) { return s; });
+  return run_tessel(fs, main, side, [s](std::size_t) { return s; });
 }
 
 std::size_t frames_for(float fs, float seconds) { return static_cast<std::size_t>(fs * seconds); }
@@ -90,7 +57,7 @@ TEST(AlignmentEndToEnd, InvertedLayersEndAsPolarityOnly) {
     SCOPED_TRACE(fs);
     const auto side = sawtooth(55, fs, frames_for(fs, 4), 0.3f, 0.03f, 1);
     const auto main = inverted(side);
-    const EngineRun run = run_engine(fs, main, side);
+    const EngineRun run = run_tessel(fs, main, side);
     ASSERT_FALSE(run.reports.empty());
     EXPECT_EQ(run.heard, make_fit({}, true));
     EXPECT_EQ(last(run).fit, make_fit({}, true));
@@ -111,7 +78,7 @@ TEST(AlignmentEndToEnd, SidechainLagsAreAnsweredWithNoMoreSectionsThanNeeded) {
         const std::size_t n = frames_for(fs, 4);
         const auto main = material == 0 ? sawtooth(55, fs, n, 0.3f, 0.03f, 2) : band_noise(30, 1500, fs, n, 0.2f, 3);
         const auto side = through_chain(main, lag, fs);
-        const EngineRun run = run_engine(fs, main, side);
+        const EngineRun run = run_tessel(fs, main, side);
         const double dry = dry_level_db(main, side, fs, 60, 6000);
         EXPECT_LT(dry, -0.8);  // they do cancel unaligned
         EXPECT_GT(final_level(run, main, side, fs), -0.5) << "material " << material;
@@ -136,7 +103,7 @@ TEST(AlignmentEndToEnd, FollowRefitsWhenTheLayersRelationChanges) {
     const auto other = through_chain(main, second, fs);
     std::copy(other.begin() + static_cast<std::ptrdiff_t>(switch_at), other.end(),
               side.begin() + static_cast<std::ptrdiff_t>(switch_at));
-    const EngineRun run = run_engine(fs, main, side);
+    const EngineRun run = run_tessel(fs, main, side);
     Fit at_switch;
     int refits_after = 0;
     for (std::size_t i = 0; i < run.reports.size(); ++i) {
@@ -181,7 +148,7 @@ TEST(AlignmentEndToEnd, FollowRefitsOnlyForAGainOverItsThreshold) {
       Settings s;
       s.listen = Listen::Sum;
       s.mode = c.mode;
-      const EngineRun run = run_engine(
+      const EngineRun run = run_tessel(
           fs, main, side, [&](std::size_t) { return s; }, in_use);
       if (c.refits) {
         EXPECT_GE(run.stored_fits, 1);
@@ -207,7 +174,7 @@ TEST(AlignmentEndToEnd, LoweringSectionsShrinksTheAlignmentInUse) {
     Settings four, one;
     four.listen = one.listen = Listen::Sum;
     one.sections = 1;
-    const EngineRun run = run_engine(fs, main, side, [&](std::size_t at) { return at < switch_at ? four : one; });
+    const EngineRun run = run_tessel(fs, main, side, [&](std::size_t at) { return at < switch_at ? four : one; });
     std::uint64_t before = 0;
     std::size_t shrunk_at = 0;
     for (std::size_t i = 0; i < run.reports.size(); ++i) {
@@ -231,7 +198,7 @@ TEST(AlignmentEndToEnd, MainLayerLagIsPartlyWonBack) {
     SCOPED_TRACE(fs);
     const auto side = plucked(41, fs, frames_for(fs, 4));
     const auto main = through_chain(side, make_fit({{120, 0.5f}}), fs);
-    const EngineRun run = run_engine(fs, main, side);
+    const EngineRun run = run_tessel(fs, main, side);
     const double lost = dry_level_db(main, side, fs, 60, 6000, main.size() - frames_for(fs, 1.5f));
     ASSERT_LT(lost, -1.0);
     EXPECT_GT(final_level(run, main, side, fs), lost / 2);
@@ -244,7 +211,7 @@ TEST(AlignmentEndToEnd, LateMainLayerReadsLateWithItsOffset) {
     SCOPED_TRACE(fs);
     const auto side = sawtooth(55, fs, frames_for(fs, 2), 0.3f, 0.03f, 4);
     const auto main = delayed(side, static_cast<std::size_t>(std::lround(0.002 * fs)));
-    const EngineRun run = run_engine(fs, main, side);
+    const EngineRun run = run_tessel(fs, main, side);
     ASSERT_FALSE(run.reports.empty());
     EXPECT_EQ(last(run).status, AnalysisStatus::Late);
     EXPECT_NEAR(last(run).offset_ms, 2.0f, 1000.0f / fs + 1e-4f);
@@ -257,7 +224,7 @@ TEST(AlignmentEndToEnd, UnrelatedOrSilentSidechainGivesNoFit) {
     SCOPED_TRACE(fs);
     const std::size_t n = frames_for(fs, 2);
     const auto a = band_noise(40, 8000, fs, n, 0.2f, 5), b = band_noise(40, 8000, fs, n, 0.2f, 6);
-    const EngineRun unrelated = run_engine(fs, a, b);
+    const EngineRun unrelated = run_tessel(fs, a, b);
     ASSERT_FALSE(unrelated.reports.empty());
     for (const AnalysisReport& r : unrelated.reports) {
       EXPECT_FALSE(r.fit_changed);
@@ -269,7 +236,7 @@ TEST(AlignmentEndToEnd, UnrelatedOrSilentSidechainGivesNoFit) {
     EXPECT_EQ(unrelated.stored_fits, 0);
     EXPECT_EQ(unrelated.heard, Fit{});
 
-    const EngineRun silent = run_engine(fs, a, std::vector<float>(n, 0.0f));
+    const EngineRun silent = run_tessel(fs, a, std::vector<float>(n, 0.0f));
     for (const AnalysisReport& r : silent.reports) EXPECT_EQ(r.status, AnalysisStatus::SidechainSilent);
     EXPECT_EQ(silent.stored_fits, 0);
     EXPECT_EQ(silent.out, a);  // SUM of the layer and silence, no alignment: the layer itself
@@ -292,7 +259,7 @@ TEST(AlignmentEndToEnd, LearnThenHoldKeepsTheLearnedAlignment) {
     learn.mode = Mode::Learn;
     hold.mode = Mode::Hold;
     learn.listen = hold.listen = Listen::Sum;
-    const EngineRun run = run_engine(fs, main, side, [&](std::size_t at) { return at < switch_at ? learn : hold; });
+    const EngineRun run = run_tessel(fs, main, side, [&](std::size_t at) { return at < switch_at ? learn : hold; });
     Fit learned;
     int stores_at_switch = 0;
     std::size_t held_reports = 0;
@@ -372,7 +339,7 @@ TEST(AlignmentEndToEnd, LoudBurstsCostNoMoreThanTheirFramesAndTheAveragingTime) 
     Settings s;
     s.listen = Listen::Sum;
     s.mode = m.mode;
-    const EngineRun clean = run_engine(fs, main, m.side, s);
+    const EngineRun clean = run_tessel(fs, main, m.side, s);
     const std::size_t clean_at = aligned_at(clean, m.target, m.from);
     ASSERT_NE(clean_at, SIZE_MAX) << "mode " << int(m.mode) << ": no alignment even without a burst";
     // The frames a burst of up to 100 samples falls in, and the averaging time.
@@ -386,7 +353,7 @@ TEST(AlignmentEndToEnd, LoudBurstsCostNoMoreThanTheirFramesAndTheAveragingTime) 
           auto burst_side = m.side;
           auto& layer = in_main ? burst_main : burst_side;
           std::fill_n(layer.begin() + static_cast<std::ptrdiff_t>(m.burst_at), length, level);
-          const EngineRun run = run_engine(fs, burst_main, burst_side, s);
+          const EngineRun run = run_tessel(fs, burst_main, burst_side, s);
           const std::size_t at = aligned_at(run, m.target, m.from);
           EXPECT_LE(at, clean_at + allowed)
               << "aligned after " << (at == SIZE_MAX ? "never" : std::to_string(double(at - m.from) / fs) + " s")
@@ -409,5 +376,86 @@ TEST(AlignmentEndToEnd, LoudBurstsCostNoMoreThanTheirFramesAndTheAveragingTime) 
         }
       }
     }
+  }
+}
+
+// The pairs producers make (layer_pairs.h), in FOLLOW at 48 kHz, judged from 4 s on per report band
+// between Low and High against a perfect sum. Where Tessel can align the layers where it sits, the
+// status reads "Following." and every band comes within the stated distance; where only the other
+// layer can, the status says so (Late when the offset is the reason), and Tessel moved there does
+// align them. A band may end at most 0.1 dB (the measurement's own spread) below the dry sum.
+TEST(AlignmentEndToEnd, ProducerPairsAlignHereOrNameTheLayerThatAligns) {
+  const float fs = 48000;
+  struct Case {
+    const char* pair;
+    AnalysisStatus status;
+    double within_db;  // every band of the aligned configuration, below a perfect sum
+  };
+  const Case cases[] = {
+      {"allpass-on-main", AnalysisStatus::OtherLayer, 0.1},    {"di-vs-amp", AnalysisStatus::Measuring, 0.25},
+      {"sidechain-early", AnalysisStatus::Late, 1.5},          {"crossover", AnalysisStatus::Measuring, 0.5},
+      {"minphase-vs-linear", AnalysisStatus::OtherLayer, 0.1},
+  };
+  const auto pairs = quality_pairs(fs, 8);
+  const auto from = frames_for(fs, 4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pair);
+    const auto pair = std::find_if(pairs.begin(), pairs.end(), [&](const LayerPair& p) { return p.name == c.pair; });
+    ASSERT_NE(pair, pairs.end());
+    const EngineRun here = run_tessel(fs, pair->main, pair->side);
+    EXPECT_EQ(last(here).status, c.status);
+    const bool moved = c.status != AnalysisStatus::Measuring;
+    if (moved) {
+      EXPECT_GE(last(here).other_layer_db, ADVICE_ON_DB);
+      EXPECT_GT(last(here).recovered_db, 0.0f);  // it still does what it can here
+    }
+    // The configuration that ends aligned: Tessel where it is, or where the status sends it.
+    const std::vector<float>& main = moved ? pair->side : pair->main;
+    const std::vector<float>& side = moved ? pair->main : pair->side;
+    const EngineRun run = moved ? run_tessel(fs, main, side) : here;
+    EXPECT_EQ(last(run).status, AnalysisStatus::Measuring);
+    std::vector<float> dry(main.size());
+    for (std::size_t i = 0; i < dry.size(); ++i) dry[i] = main[i] + side[i];
+    const auto dry_levels = band_sum_levels_db(dry, main, side, fs, 60, 6000, from);
+    const auto levels = band_sum_levels_db(run.out, main, side, fs, 60, 6000, from);
+    int counted = 0;
+    for (std::size_t b = 0; b < levels.size(); ++b) {
+      if (std::isnan(levels[b])) continue;
+      ++counted;
+      EXPECT_GT(levels[b], -c.within_db) << "band " << b;
+      EXPECT_GT(levels[b], dry_levels[b] - 0.1) << "band " << b;
+    }
+    EXPECT_GE(counted, 5);
+  }
+}
+
+// Unrelated riffs: the first fit attempt comes after 10 frames, when coherence over so few frames still
+// reads the layers as related; nothing is fitted then or later, and the sum passes untouched.
+TEST(AlignmentEndToEnd, UnrelatedRiffsAreNeverAligned) {
+  const float fs = 48000;
+  const auto pairs = quality_pairs(fs, 8);
+  const LayerPair& pair =
+      *std::find_if(pairs.begin(), pairs.end(), [](const LayerPair& p) { return p.name == "unrelated"; });
+  const EngineRun run = run_tessel(fs, pair.main, pair.side);
+  ASSERT_GE(run.reports.size(), 2u);
+  EXPECT_EQ(run.reports[1].frames, 10u);  // the first analysis with a fit attempt
+  for (const AnalysisReport& r : run.reports) EXPECT_FALSE(r.fit_changed);
+  EXPECT_EQ(run.stored_fits, 0);
+  EXPECT_EQ(last(run).status, AnalysisStatus::Unrelated);
+  std::vector<float> dry(pair.main.size());
+  for (std::size_t i = 0; i < dry.size(); ++i) dry[i] = pair.main[i] + pair.side[i];
+  EXPECT_EQ(run.out, dry);
+}
+
+// The same pair and settings give the same output and reports to the bit, run after run.
+TEST(AlignmentEndToEnd, RunsRepeatToTheBit) {
+  const float fs = 48000;
+  const auto pairs = quality_pairs(fs, 6);
+  for (const char* name : {"di-vs-amp", "minphase-vs-linear"}) {
+    const LayerPair& pair =
+        *std::find_if(pairs.begin(), pairs.end(), [&](const LayerPair& p) { return p.name == name; });
+    const EngineRun a = run_tessel(fs, pair.main, pair.side), b = run_tessel(fs, pair.main, pair.side);
+    EXPECT_EQ(a.out, b.out) << name;
+    EXPECT_EQ(a.reports, b.reports) << name;
   }
 }

@@ -27,13 +27,14 @@ struct Outcome {
   Fit fit;
 };
 
-// Two seconds of both layers, then one analysis.
+// Two seconds of both layers, then one analysis (which also looks at the other layer).
 Outcome analyse(float fs, const std::vector<float>& main, const std::vector<float>& side, Settings settings = {},
                 AnalysisRequest request = {}, Fit fit = {}) {
   AveragedSpectra spectra(fs);
   feed(spectra, main, side, settings);
   FitProblem problem;
-  const AnalysisReport report = analyse_spectra(spectra, settings, request, fit, problem);
+  OtherLayerState other;
+  const AnalysisReport report = analyse_spectra(spectra, settings, request, fit, problem, &other);
   return {report, fit};
 }
 

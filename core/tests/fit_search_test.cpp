@@ -7,6 +7,7 @@
 #include <complex>
 #include <limits>
 
+#include "core/fit_acceptance.h"
 #include "core/fit_objective.h"
 #include "core/tests/support/alloc_counter.h"
 #include "core/tests/support/fit_problems.h"
@@ -201,4 +202,47 @@ TEST(FitSearch, NonFiniteSpectraGiveTheModelWithoutSections) {
   finish_fit_problem(p);
   const Fit fit = search_fit(p, 4, Fit{}, nullptr);
   EXPECT_EQ(fit.count, 0u);
+}
+
+// The main layer through two sections: flipping it loses far more level in some bands than the
+// unaligned sum does, so J₀ lies far below. The "as good" margins count from the unaligned sum
+// (J of the unflipped model without sections), not from J₀, so a section that adds a clear share
+// of J is kept, and the search goes on past level 2 while levels still gain.
+TEST(FitSearch, MarginsCountFromTheUnalignedSum) {
+  const FitProblem p = tessel::testing::main_through(make_fit({{90, 0.8f}, {450, 1.2f}}), 48000);
+  float unaligned = 0.0f;
+  for (std::size_t b = 0; b < p.bands.size(); ++b) unaligned += p.bands.coherent_re[b] * p.bands.weight[b];
+  unaligned /= p.total_weight;
+  for (const bool by_level : {false, true}) {
+    SCOPED_TRACE(by_level);
+    SearchTrace trace;
+    search_fit(p, 4, Fit{}, &trace, {by_level});
+    ASSERT_LT(trace.j[0], unaligned - 1.0f);
+    EXPECT_EQ(trace.baseline, unaligned);
+    float j_max = trace.j[0];
+    for (std::size_t k = 0; k < trace.candidate_count; ++k) j_max = std::max(j_max, trace.j[k]);
+    if (!by_level) {
+      EXPECT_GE(trace.j[trace.chosen], j_max - 0.05f * (j_max - unaligned));
+    }
+  }
+}
+
+// Choosing by level: the candidate returned is the fewest sections whose sum is less than 0.3 dB
+// quieter than the loudest candidate's, and a level that adds no 0.1 dB (nor J's share) ends the search.
+TEST(FitSearch, ByLevelASectionMoreMustBeHeard) {
+  const FitProblem problems[] = {tessel::testing::main_through(make_fit({{90, 0.8f}, {450, 1.2f}}), 48000),
+                                 sidechain_through(make_fit({{150, 0.7f}, {1200, 1.5f}}), 48000),
+                                 sidechain_through(make_fit({{300, 1.2f}}), 48000)};
+  for (const FitProblem& p : problems) {
+    SearchTrace trace;
+    const Fit fit = search_fit(p, 4, Fit{}, &trace, {true});
+    float loudest = trace.level_db[0];
+    for (std::size_t k = 0; k < trace.candidate_count; ++k) loudest = std::max(loudest, trace.level_db[k]);
+    EXPECT_GT(trace.level_db[trace.chosen], loudest - 0.3f);
+    for (std::size_t k = 0; k < trace.chosen; ++k) EXPECT_LE(trace.level_db[k], loudest - 0.3f) << k;
+    EXPECT_EQ(fit, trace.candidates[trace.chosen]);
+    // Each level's level is what the acceptance measures for its fit (up to the objective's rounding).
+    for (std::size_t k = 0; k < trace.candidate_count; ++k)
+      EXPECT_NEAR(trace.level_db[k], fit_score(p, p.dry_power, band_powers(p, trace.candidates[k])), 0.02f) << k;
+  }
 }

@@ -2,12 +2,15 @@
 """The third-party notices name exactly the Debian source packages whose code or data the build
 puts into Tessel.clap: every archive member and object file in the module's link map, the
 third-party sources of the libraries it links, the header-only libraries it compiles against and
-the files it embeds (build-inputs.txt).
+the files it embeds (build-inputs.txt). And each component's notice quotes the licence that the
+component's own files state: the licence headers of the sources compiled in, the licensing table
+beside the headers, the licence fields of the embedded fonts.
 
   notices_test.py linux|windows BUILD_DIR LINK_DIR MAP
 """
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
@@ -108,6 +111,124 @@ def build_packages(build_dir, link_dir, map_path):
     return found, problems
 
 
+def font_licence(path):
+    """The copyright and licence description (name records 0 and 13) of a TrueType font."""
+    with open(path, "rb") as f:
+        data = f.read()
+    count = struct.unpack_from(">H", data, 4)[0]
+    for i in range(count):
+        tag, _, offset, _ = struct.unpack_from(">4sIII", data, 12 + 16 * i)
+        if tag != b"name":
+            continue
+        _, records, strings = struct.unpack_from(">HHH", data, offset)
+        texts = {}
+        for j in range(records):
+            platform, _, _, name_id, length, at = struct.unpack_from(">6H", data, offset + 6 + 12 * j)
+            raw = data[offset + strings + at:offset + strings + at + length]
+            if platform == 3 and name_id in (0, 13):
+                texts.setdefault(name_id, raw.decode("utf-16-be"))
+        return texts.get(0, "") + "\n" + texts.get(13, "")
+    return ""
+
+
+def read(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read()
+
+
+MIT_TEXT = "Permission is hereby granted, free of charge, to any person obtaining a copy"
+ISC_TEXT = "Permission to use, copy, modify, and/or distribute this software for any purpose"
+
+
+def own_licences(target, inputs):
+    """For each component: what its own files on the build machine state (file, text found in it),
+    the licences (copyright-file short names) its notice may quote, and texts the notice must hold."""
+    sources = [path for kind, _, path in inputs if kind == "source"]
+    embedded = [path for kind, _, path in inputs if kind == "embedded"]
+    # A header folder of the build tree holds links to the headers' real home.
+    headers = [os.path.realpath(os.path.join(path, e)) for kind, _, path in inputs if kind == "headers"
+               for e in (os.listdir(path) if os.path.isdir(path) else [])]
+    pugl = [p for p in sources if "/pugl" in p and p.endswith(".c")]
+    # The Windows build compiles Debian's imgui source package; the Linux build links Debian's
+    # library, built from that same source package (whose sources scripts/setup.sh fetches).
+    imgui_cpp = [p for p in sources if p.endswith("/imgui.cpp")]
+    imgui_dir = os.path.dirname(imgui_cpp[0]) if imgui_cpp else "/usr/local/src/tessel/imgui-1.86"
+    clap = [h for h in headers if os.path.isfile(os.path.join(h, "entry.h")) and h.endswith("/clap")]
+    # dpf-source's licensing table sits at the top of the tree the headers come from.
+    clap_licensing = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(clap[0]))), "LICENSING.md") \
+        if clap else "(no CLAP headers)"
+    gplv3_rle = ["GNU General Public License", "version 3", "GCC RUNTIME LIBRARY EXCEPTION",
+                 "Version 3.1, 31 March 2009"]
+    table = {
+        "Dear ImGui": ([(os.path.join(imgui_dir, "LICENSE.txt"), "The MIT License"), (os.path.join(imgui_dir, "imstb_truetype.h"), "ALTERNATIVE A - MIT License"),
+                        (os.path.join(imgui_dir, "imstb_truetype.h"), "ALTERNATIVE B - Public Domain")],
+                       {"Expat", "public-domain"}, ["Omar Cornut", MIT_TEXT, "released into the public domain"]),
+        "stb": ([("/usr/include/stb/stb_truetype.h", "ALTERNATIVE A - MIT License"),
+                 ("/usr/include/stb/stb_truetype.h", "ALTERNATIVE B - Public Domain")],
+                {"Expat", "public-domain"}, ["Sean Barrett", MIT_TEXT]),
+        "pugl": ([(p, "SPDX-License-Identifier: ISC") for p in pugl] or [("(no pugl source compiled)", "")],
+                 {"ISC"}, ["David Robillard", ISC_TEXT]),
+        "CLAP": ([(clap_licensing, "| CLAP | MIT | Copyright attribution | 2014-2022 Alexandre Bique |")],
+                 {"MIT"}, ["Copyright (c) 2014-2022 Alexandre Bique", MIT_TEXT]),
+        "Roboto Condensed": ([(p, "Licensed under the Apache License, Version 2.0") for p in embedded if "Roboto" in p],
+                             {"Apache-2.0"}, ["Apache License", "Version 2.0, January 2004"]),
+        "DejaVu Sans Mono": ([(p, "DejaVu changes are in public domain") for p in embedded if "DejaVu" in p] +
+                             [(p, "Bitstream") for p in embedded if "DejaVu" in p],
+                             {"bitstream-vera"}, ["Bitstream Vera", "DejaVu changes are in public domain"]),
+        "GNU C Library startup files": ([("/usr/include/stdio.h", "GNU Lesser General Public License")],
+                                        set(), ["GNU Lesser General Public License"]),
+        "GCC runtime startup files": ([("/usr/lib/gcc/x86_64-linux-gnu/12/include/stdarg.h",
+                                        "GCC Runtime Library Exception, version")], set(), gplv3_rle),
+        "MinGW-w64 runtime and winpthreads": (
+            [("/usr/share/mingw-w64/include/_mingw.h", "placed in the Public Domain"),
+             ("/usr/x86_64-w64-mingw32/include/pthread.h", "Permission is hereby granted, free of charge"),
+             ("/usr/x86_64-w64-mingw32/include/pthread.h", "Lockless Inc.")],
+            {"ZPL-2.1", "public-domain", "expat", "BSD-3-clause-Lockless", "Lucent", "Keith-Marshall"},
+            ["mingw-w64 project", "has no copyright assigned and is placed in the Public Domain", MIT_TEXT, "Lockless Inc.", "Servicemarks (sm) or Trademarks (tm)"]),
+        "GNU C++ library (libstdc++) and libgcc": (
+            [("/usr/lib/gcc/x86_64-w64-mingw32/12-posix/include/c++/vector", "GCC Runtime Library Exception, version")],
+            set(), gplv3_rle),
+    }
+    return table
+
+
+def sections(text):
+    """The notice of each component: its name and the text up to the next component."""
+    parts = re.split(r"^={100}\n(.+)\n={100}\n", text, flags=re.M)
+    return {parts[i]: parts[i + 1] for i in range(1, len(parts) - 1, 2)}
+
+
+def licence_problems(target, build_dir, text):
+    with open(os.path.join(build_dir, "release", "build-inputs.txt"), encoding="utf-8") as f:
+        inputs = [tuple(line.rstrip("\n").split("\t")) for line in f]
+    table = own_licences(target, inputs)
+    problems = []
+    for name, notice in sections(text).items():
+        if name not in table:
+            problems.append(f"{name}: no record of what its own files state")
+            continue
+        evidence, allowed, needed = table[name]
+        for path, phrase in evidence:
+            own = font_licence(path) if path.endswith(".ttf") else (read(path) if os.path.isfile(path) else None)
+            if own is not None and path.endswith(".md"):
+                own = re.sub(r" *\| *", " | ", own)  # a Markdown table's cells, however padded
+            if own is None or " ".join(phrase.split()) not in " ".join(own.replace("//", " ").split()):
+                problems.append(f"{name}: {path} does not state \"{phrase}\"")
+        quoted = {n for line in re.findall(r"^License: (.+)$", notice, re.M)
+                  for n in line.replace(",", " ").split() if n not in ("or", "and", "with")}
+        if allowed:
+            wrong = {q for q in quoted if q.lower() not in {a.lower() for a in allowed}}
+            if wrong:
+                problems.append(f"{name}: the notice quotes {', '.join(sorted(wrong))}, which its own files do not state")
+        if name == "CLAP" and "GPL" in notice:
+            problems.append("CLAP: the notice mentions the GPL; its own files state MIT")
+        flat = " ".join(notice.split())
+        for phrase in needed:
+            if " ".join(phrase.split()) not in flat:
+                problems.append(f"{name}: the notice lacks \"{phrase}\"")
+    return problems
+
+
 def notice_packages(target):
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, "notices.txt")
@@ -132,11 +253,12 @@ def main():
             problems.append(f"{needed} is missing from the notices' list")
     if target == "windows" and "GCC RUNTIME LIBRARY EXCEPTION" not in text:
         problems.append("the GCC Runtime Library Exception is missing")
+    problems += licence_problems(target, build_dir, text)
     print(f"{target}: the build puts in {', '.join(sorted(found))}")
     if problems:
         print("\n".join(problems))
         return 1
-    print(f"{target}: the notices name each of them and nothing more")
+    print(f"{target}: the notices name each of them and nothing more, each with the licence its own files state")
     return 0
 
 

@@ -11,10 +11,12 @@
 #include "core/chain.h"
 #include "params/editor_state.h"
 #include "params/param_table.h"
+#include "tessel_version.h"
 
 namespace tessel {
 
-inline constexpr std::string_view STATE_VERSION = "0.4.0";
+// The release that writes the document; loading reads every version so far the same way.
+inline constexpr std::string_view STATE_VERSION = TESSEL_VERSION;
 
 // Everything a save writes: unmodulated plain values in parameter order.
 struct SavedState {
@@ -31,7 +33,7 @@ struct LoadedState {
   std::optional<Fit> fit;  // exactly as read, unsanitised
 };
 
-// [main-thread] {"version":"0.4.0","params":{...},"fields":{"editor":"...","tessel-fit":"..."}},
+// [main-thread] {"version":TESSEL_VERSION,"params":{...},"fields":{"editor":"...","tessel-fit":"..."}},
 // keys in ascending byte order, no whitespace.
 std::string write_state_document(const SavedState& state);
 

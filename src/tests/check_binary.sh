@@ -2,9 +2,9 @@
 # Tessel.clap exports clap_entry alone; the Windows DLL imports nothing but Windows system DLLs and
 # carries a version resource with the descriptor's name, vendor and version. A release build has no
 # debug sections (its symbols are in Tessel.clap.debug beside it).
-# Usage: check_binary.sh FILE linux|windows BUILD_TYPE
+# Usage: check_binary.sh FILE linux|windows BUILD_TYPE VERSION   (VERSION: project() in CMakeLists.txt)
 set -euo pipefail
-file=$1 kind=$2 build_type=${3:-}
+file=$1 kind=$2 build_type=${3:-} version=${4:?the version, as project() in CMakeLists.txt declares it}
 fail() { echo "FAIL: $*"; exit 1; }
 if [ "$build_type" = Release ]; then
   if [ "$kind" = windows ]; then
@@ -31,20 +31,23 @@ if [ "$kind" = windows ]; then
   echo "exports: $exports"; echo "imports:" $imports
   # The version resource, read off the file: the fixed version numbers after the VS_FIXEDFILEINFO
   # signature, and each string of the StringFileInfo table as key, padding, value (UTF-16).
-  python3 - "$file" <<'PY' || fail "version resource"
+  python3 - "$file" "$version" <<'PY' || fail "version resource"
 import re, struct, sys
 data = open(sys.argv[1], "rb").read()
+version = sys.argv[2]
+major, minor, patch = (int(n) for n in version.split("."))
 at = data.find(struct.pack("<I", 0xFEEF04BD))
 assert at >= 0, "no VS_FIXEDFILEINFO"
 file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<4I", data, at + 8)
-assert (file_ms, file_ls) == (0x00000004, 0) and (product_ms, product_ls) == (0x00000004, 0), "fixed version not 0.4.0.0"
+fixed = (major << 16 | minor, patch << 16)
+assert (file_ms, file_ls) == fixed and (product_ms, product_ls) == fixed, f"fixed version not {version}.0"
 expected = {"ProductName": "Tessel", "CompanyName": "Keelhouse", "FileDescription": "Tessel",
-            "FileVersion": "0.4.0", "ProductVersion": "0.4.0", "OriginalFilename": "Tessel.clap"}
+            "FileVersion": version, "ProductVersion": version, "OriginalFilename": "Tessel.clap"}
 for key, value in expected.items():
     u16 = lambda s: s.encode("utf-16-le") + b"\0\0"
     found = re.search(re.escape(u16(key)) + b"(?:\0\0)?" + re.escape(u16(value)), data)
     assert found, f"{key} is not {value}"
-print("version resource: Tessel, Keelhouse, 0.4.0")
+print(f"version resource: Tessel, Keelhouse, {version}")
 PY
 else
   exports=$(nm -D --defined-only "$file" | awk '{print $3}' | grep -v '^$' | sort -u)

@@ -18,6 +18,7 @@
 #include "built_plugin.h"
 #include "clap/clap_extra.h"
 #include "comma_locale.h"
+#include "tessel_version.h"
 #include "test_host.h"
 
 using namespace tessel::testing;
@@ -53,7 +54,7 @@ TEST_F(HostTest, DescriptorAndFactory) {
   EXPECT_STREQ(d->url, "");
   EXPECT_EQ(d->manual_url, nullptr);
   EXPECT_EQ(d->support_url, nullptr);
-  EXPECT_STREQ(d->version, "0.4.0");
+  EXPECT_STREQ(d->version, TESSEL_VERSION);  // project() in CMakeLists.txt
   EXPECT_STREQ(d->description, "Align the phase of a bass layer to a sidechain layer so the two sum instead of cancel");
   const char* features[] = {"audio-effect", "utility", "stereo", "mono"};
   for (int i = 0; i < 4; ++i) EXPECT_STREQ(d->features[i], features[i]);

@@ -83,7 +83,8 @@ TEST(StateDocument, EveryValueIsWrittenInItsKind) {
   fit.sections = {Section{61.5f, 0.25f}, Section{123456.79f, 4.0f}, Section{1e-7f, 1e13f}, Section{-0.0f, 3e38f}};
   params.alignment.write(fit);
   EXPECT_EQ(save_state_document(params),
-            R"({"version":"0.4.0","params":{"bypass":{"bool":true},"gate":{"f32":-47.5},"high":{"f32":12000.0},)"
+            R"({"version":")" TESSEL_VERSION
+            R"(","params":{"bypass":{"bool":true},"gate":{"f32":-47.5},"high":{"f32":12000.0},)"
             R"("listen":{"string":"sum-dry"},"low":{"f32":82.09},"mode":{"string":"hold"},"output":{"f32":-0.1},)"
             R"("response":{"f32":0.3},"sections":{"i32":1}},"fields":{"editor":"{\"size\":[1300,812]}",)"
             R"("tessel-fit":"{\"flip\":true,\"count\":3,\"sections\":[{\"fc\":61.5,\"q\":0.25},)"

@@ -108,13 +108,8 @@ const std::string_view FIT_COUNT_9 =
     R"({\"flip\":true,\"count\":9,\"sections\":[{\"fc\":90.0,\"q\":0.5},{\"fc\":180.0,\"q\":1.0},)"
     R"({\"fc\":360.0,\"q\":2.0},{\"fc\":720.0,\"q\":3.0}]})";
 
-// Every parameter, the editor size and the alignment away from their defaults.
-const std::string RICH =
-    R"({"version":"0.4.0","params":{"bypass":{"bool":true},"gate":{"f32":-61.25},"high":{"f32":9000.5},)"
-    R"("listen":{"string":"sum"},"low":{"f32":45.0},"mode":{"string":"learn"},"output":{"f32":-3.7},)"
-    R"("response":{"f32":0.75},"sections":{"i32":2}},"fields":{"editor":"{\"size\":[1200,720]}",)"
-    R"("tessel-fit":"{\"flip\":true,\"count\":3,\"sections\":[{\"fc\":87.5,\"q\":0.9},{\"fc\":140.25,\"q\":1.2},)"
-    R"({\"fc\":2000.0,\"q\":3.5},{\"fc\":1000.0,\"q\":0.7}]}"}})";
+// Every parameter, the editor size and the alignment away from their defaults, as 0.4.0 saved it.
+const std::string RICH(SAVED_BY_0_4_0);
 
 }  // namespace
 
@@ -140,7 +135,7 @@ TEST_F(StateHostTest, Examples) {
   const std::string padded = doc(HOLD, "") + std::string(bound - doc(HOLD, "").size(), ' ');
   const Case cases[] = {
       {"fresh instance document", framed(def), true, def},
-      {"every value changed", framed(RICH), true, RICH},
+      {"every value changed", framed(RICH), true, resaved(RICH)},
       {"mode hold only", framed(doc(HOLD, "")), true, hold},
       {"wrong kind and unknown key", framed(doc(R"("mode":{"f32":1.0},"wobble":{"f32":1.0})", "")), true, def},
       {"count 9 kept", framed(doc("", std::string(R"("tessel-fit":")") + std::string(FIT_COUNT_9) + "\"")), true,
@@ -168,6 +163,38 @@ TEST_F(StateHostTest, Examples) {
   }
 }
 
+// Projects saved by 0.4.0 load unchanged: every value as that release saved it, read back through
+// the host's parameter texts, and saved again byte for byte with only the release's "version" new.
+TEST_F(StateHostTest, DocumentsSavedBy040LoadUnchanged) {
+  auto p = make();
+  ASSERT_TRUE(load(p.get(), framed(RICH)));
+  EXPECT_EQ(save(p.get()), framed(resaved(RICH)));
+  const auto* params = static_cast<const clap_plugin_params_t*>(p->get_extension(p.get(), CLAP_EXT_PARAMS));
+  const std::pair<const char*, const char*> texts[] = {
+      {"Mode", "Learn"},     {"Response", "0.75 s"}, {"Low", "45 Hz"},      {"High", "9.00 kHz"}, {"Sections", "2"},
+      {"Gate", "-61.25 dB"}, {"Listen", "Sum"},      {"Output", "-3.7 dB"}, {"Bypass", "On"},
+  };
+  ASSERT_EQ(params->count(p.get()), std::size(texts));
+  for (std::uint32_t i = 0; i < params->count(p.get()); ++i) {
+    clap_param_info_t info{};
+    ASSERT_TRUE(params->get_info(p.get(), i, &info));
+    SCOPED_TRACE(info.name);
+    ASSERT_STREQ(info.name, texts[i].first);
+    double v = -1;
+    ASSERT_TRUE(params->get_value(p.get(), info.id, &v));
+    char text[64] = {};
+    ASSERT_TRUE(params->value_to_text(p.get(), info.id, v, text, sizeof text));
+    EXPECT_STREQ(text, texts[i].second);
+  }
+  // The default document 0.4.0 saved reads as this release's default.
+  auto fresh = make();
+  const std::string_view current = R"("version":")" TESSEL_VERSION R"(")";
+  const std::string default_040 = default_with({{current, R"("version":"0.4.0")"}});
+  ASSERT_EQ(resaved(default_040), DEFAULT_DOCUMENT);
+  ASSERT_TRUE(load(fresh.get(), framed(default_040)));
+  EXPECT_EQ(save(fresh.get()), framed(DEFAULT_DOCUMENT));
+}
+
 TEST_F(StateHostTest, RoundTripIntoAFreshInstance) {
   auto first = make();
   ASSERT_TRUE(load(first.get(), framed(RICH)));
@@ -181,7 +208,7 @@ TEST_F(StateHostTest, RoundTripIntoAFreshInstance) {
   auto second = make();
   ASSERT_TRUE(load(second.get(), saved, 1));
   EXPECT_EQ(save(second.get()), saved);
-  std::string expected = RICH;  // host value 0.25 of Gate is -60 dB
+  std::string expected = resaved(RICH);  // host value 0.25 of Gate is -60 dB
   expected.replace(expected.find("-61.25"), 6, "-60.0");
   EXPECT_EQ(saved, framed(expected));
   for (clap_id id : {MODE_ID, GATE_ID, SECTIONS_ID}) EXPECT_EQ(value(second.get(), id), value(first.get(), id));

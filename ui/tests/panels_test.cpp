@@ -29,6 +29,7 @@ AnalysisReport measuring(std::uint64_t sections, float spread_ms = 0.3f) {
   const float fcs[4] = {120.0f, 999.6f, 1000.0f, 4321.0f};
   for (std::size_t k = 0; k < 4; ++k) r.fit.sections[k] = {fcs[k], 0.707f};
   r.delay_spread_ms = spread_ms;
+  r.other_layer_db = 1.62f;
   r.frames = 42;
   r.offset_ms = 0.42f;
   r.offset_confidence = 0.9f;
@@ -56,6 +57,8 @@ TEST(StatusLine, FirstMatchingRuleWins) {
        "Layers unrelated: free-running oscillators or different notes. Enable retrigger.", kit::BLUE},
       {AnalysisStatus::Late, 0, true, -20.0f,
        "This layer is 0.42 ms late. Tessel cannot move it earlier: put Tessel on the other layer.", kit::ACCENT},
+      {AnalysisStatus::OtherLayer, 2, true, -20.0f,
+       "Tessel on the other layer would win back 1.6 dB more: put Tessel on the other layer.", kit::ACCENT},
       {AnalysisStatus::Measuring, 0, true, -20.0f, "Following.", kit::TEXT_SOFT},
       {AnalysisStatus::Measuring, 1, true, -20.0f, "Learning\xE2\x80\xA6 42 frames", kit::ACCENT},
       {AnalysisStatus::Measuring, 2, true, -20.0f, "Holding the alignment.", kit::TEXT_SOFT},
@@ -71,7 +74,8 @@ TEST(StatusLine, FirstMatchingRuleWins) {
 
 TEST(ReadoutTexts, ValuesSubLineSectionsAndTimeOffset) {
   AnalysisReport r = measuring(0);
-  for (AnalysisStatus st : {AnalysisStatus::Unrelated, AnalysisStatus::Late, AnalysisStatus::Measuring}) {
+  for (AnalysisStatus st :
+       {AnalysisStatus::Unrelated, AnalysisStatus::Late, AnalysisStatus::OtherLayer, AnalysisStatus::Measuring}) {
     r.status = st;
     EXPECT_EQ(recovered_text(r).text, "+3.2 dB") << "measured even without sections";
     EXPECT_EQ(recovered_sub_line(r),

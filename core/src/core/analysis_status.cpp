@@ -11,4 +11,15 @@ AnalysisStatus decide_status(const StatusInputs& in) {
   return AnalysisStatus::Measuring;
 }
 
+bool advise_other_layer(const OtherLayerFigures& f, bool advising) {
+  const float enough = advising ? ADVICE_OFF_DB : ADVICE_ON_DB;
+  return f.cost_db - f.here_db >= enough && f.other_db - f.here_db >= enough;
+}
+
+AnalysisStatus advised_status(AnalysisStatus measured, bool advise) {
+  if (measured != AnalysisStatus::Late && measured != AnalysisStatus::Measuring) return measured;
+  if (!advise) return AnalysisStatus::Measuring;
+  return measured == AnalysisStatus::Late ? AnalysisStatus::Late : AnalysisStatus::OtherLayer;
+}
+
 }  // namespace tessel

@@ -10,6 +10,7 @@ SpectralAnalyzer::SpectralAnalyzer(float sample_rate, const Fit& initial_fit)
     : sample_rate_(sample_rate), current_fit_(initial_fit), spectra_(sample_rate) {
   // Room for the widest band list (1/32 octave over 30 Hz to 12 kHz), so analyses do not allocate.
   problem_.bands.reserve(512);
+  other_.swapped.bands.reserve(512);
 }
 
 void SpectralAnalyzer::apply_settings(const Settings& s) {
@@ -61,11 +62,19 @@ std::optional<FitDecision> SpectralAnalyzer::take_due_analysis() {
 
 AnalysisResult SpectralAnalyzer::analyse(FitDecision decision) {
   AnalysisResult result;
-  result.report = analyse_spectra(spectra_, settings_, {decision.fit, decision.threshold_db}, current_fit_, problem_);
+  // The other layer's search runs at every second fit attempt: its advice needs no faster answer.
+  const bool search_other = decision.fit && fit_attempts_++ % 2 == 0;
+  result.report = analyse_spectra(spectra_, settings_, {decision.fit, decision.threshold_db, search_other},
+                                  current_fit_, problem_, &other_);
   if (result.report.fit_changed) result.fit = current_fit_;
   return result;
 }
 
-void SpectralAnalyzer::clear_averages() { spectra_.clear_averages(); }
+void SpectralAnalyzer::clear_averages() {
+  spectra_.clear_averages();
+  // What was found about the other layer came from the averages just dropped.
+  other_.searched = false;
+  other_.advising = false;
+}
 
 }  // namespace tessel

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 
+#include "analysis.h"
 #include "averaged_spectra.h"
 #include "chain.h"
 #include "fit_problem.h"
@@ -74,7 +75,9 @@ class SpectralAnalyzer {
   std::uint64_t since_fit_ = 0;
   bool force_ = false;
   AveragedSpectra spectra_;
-  FitProblem problem_;  // the fit's input, rebuilt at every analysis in reused storage
+  FitProblem problem_;     // the fit's input, rebuilt at every analysis in reused storage
+  OtherLayerState other_;  // what the analyses know about Tessel on the other layer
+  std::uint64_t fit_attempts_ = 0;
   std::uint64_t analyses_ = 0;
   std::optional<FitDecision> last_decision_;
 };

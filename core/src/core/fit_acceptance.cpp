@@ -23,7 +23,10 @@ bool accept(const FitProblem& problem, const Fit& current, const Fit& candidate,
   if (candidate == current) return false;
   const float score = fit_score(problem, band_powers(problem, current), band_powers(problem, candidate));
   if (!std::isfinite(score)) return false;
-  return current.count > sections || score >= threshold_db;
+  if (current.count > sections || score >= threshold_db) return true;
+  // Fewer sections that the sum does not audibly miss: the simpler alignment spreads the delay less,
+  // and one section more must win ADD_SECTION_DB in the search, so the two never take turns.
+  return candidate.count < current.count && score > -FEWER_SECTIONS_LOSS_DB;
 }
 
 }  // namespace tessel

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 #include "allpass_response.h"
 
@@ -34,7 +35,8 @@ SectionCoefficients coefficients(std::span<const float> params, float sample_rat
 // where its penalty starts, so its logarithm is not needed.
 constexpr float PENALTY_FREE_RATIO = 1.2f;
 
-ObjectiveValue evaluate(const PreparedObjective& prepared, std::span<const float> params, BandSumsFunction sums) {
+ObjectiveValue evaluate(const PreparedObjective& prepared, std::span<const float> params, BandSumsFunction sums,
+                        BandPowers* aligned_out = nullptr) {
   const FitProblem& problem = *prepared.problem;
   const SectionCoefficients c = coefficients(params, problem.sample_rate, prepared.fc_max, prepared.ln_fc_max);
   SectionTerms st;
@@ -54,6 +56,8 @@ ObjectiveValue evaluate(const PreparedObjective& prepared, std::span<const float
 
   const bool flip = s < 0.0f;
   const float d = flip ? -2.0f : 2.0f;
+  if (aligned_out)
+    for (std::size_t k = 0; k < REPORT_BANDS; ++k) (*aligned_out)[k] = d * turned[k] + prepared.power[k];
   float g = c.penalty * c.penalty;
   for (std::size_t k = 0; k < REPORT_BANDS; ++k) {
     const float dry = problem.dry_power[k];
@@ -104,6 +108,11 @@ ObjectiveValue objective(const PreparedObjective& prepared, std::span<const floa
   return evaluate(prepared, params, prepared.band_sums);
 }
 
+ObjectiveValue objective_with_powers(const PreparedObjective& prepared, std::span<const float> params,
+                                     BandPowers& aligned) {
+  return evaluate(prepared, params, prepared.band_sums, &aligned);
+}
+
 ObjectiveValue objective(const FitProblem& problem, std::span<const float> params) {
   return objective(prepare_objective(problem), params);
 }
@@ -141,6 +150,29 @@ void sections_at_bands(const FitBands& bands, std::size_t first, std::size_t cou
       h_im[j] = hr * ai + hi * ar;
     }
   }
+}
+
+BandPowers perfect_band_powers(const FitProblem& problem) {
+  const FitBands& b = problem.bands;
+  BandPowers out{};
+  for (std::size_t k = 0; k < b.size(); ++k)
+    out[b.report_band[k]] += 2.0f * std::abs(std::complex<float>(b.cross_re[k], b.cross_im[k])) + b.power[k];
+  return out;
+}
+
+void swap_layers(const FitProblem& problem, FitProblem& swapped) {
+  const FitBands& from = problem.bands;
+  FitBands& to = swapped.bands;
+  to.clear();
+  for (std::size_t k = 0; k < from.size(); ++k) {
+    FitBand band = from[k];
+    band.coherent = std::conj(band.coherent);
+    band.cross = std::conj(band.cross);
+    to.push_back(band);
+  }
+  swapped.dry_power = problem.dry_power;
+  swapped.sample_rate = problem.sample_rate;
+  swapped.total_weight = problem.total_weight;
 }
 
 BandPowers band_powers(const FitProblem& problem, const Fit& fit) {

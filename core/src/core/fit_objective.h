@@ -62,6 +62,11 @@ ObjectiveValue objective(const PreparedObjective& prepared, std::span<const floa
 // [any-thread] Prepares and evaluates once; a search prepares once and evaluates many times.
 ObjectiveValue objective(const FitProblem& problem, std::span<const float> params);
 
+// [any-thread] The same J and flip (the same bits), and the power of the sum the vector gives per report
+// band, as band_powers would give it for that vector's fit up to rounding.
+ObjectiveValue objective_with_powers(const PreparedObjective& prepared, std::span<const float> params,
+                                     BandPowers& aligned);
+
 // [any-thread] The objective on one instruction set, whatever prepare_objective chose: four lanes,
 // and eight (call only where avx2_supported()).
 ObjectiveValue objective_sse2(const PreparedObjective& prepared, std::span<const float> params);
@@ -71,6 +76,14 @@ using ObjectiveFunction = ObjectiveValue (*)(const PreparedObjective& prepared, 
 
 // [any-thread] Power of the sum aligned with `fit` (main after the chain plus sidechain) per report band.
 BandPowers band_powers(const FitProblem& problem, const Fit& fit);
+
+// [any-thread] Per report band, the power of a perfect alignment: every band's cross spectrum turned in phase.
+BandPowers perfect_band_powers(const FitProblem& problem);
+
+// [any-thread] The same measurement seen from the other layer: the sidechain's cross spectrum against
+// the main layer (cross and coherent conjugated), the same powers and the same unaligned sum. Reuses
+// swapped's storage, so it allocates only when the band list outgrows what it held before.
+void swap_layers(const FitProblem& problem, FitProblem& swapped);
 
 // [any-thread] The product of the sections at bands [first, first + count) of the problem, no sign.
 // count is at most BAND_CHUNK.

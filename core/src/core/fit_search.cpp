@@ -6,6 +6,7 @@
 #include <limits>
 #include <span>
 
+#include "fit_acceptance.h"
 #include "fit_objective.h"
 
 namespace tessel {
@@ -18,6 +19,15 @@ constexpr float INITIAL_STEP = 0.35f;
 // 1 - 0.95 in single precision, the share of the gain over no sections that still counts as "as good".
 constexpr float NEAR_SHARE = 0.050000012f;
 constexpr float LN_Q_SEED = -0.35667497f;  // ln 0.7
+// Choosing by level: a section more must make the sum this much louder (averaged over the report bands)
+// to be kept, which is about where a listener starts to hear it; 0.5 dB gave half the gain back.
+constexpr float ADD_SECTION_DB = 0.3f;
+// ... and the search goes a level deeper while a level still adds this much.
+constexpr float DEEPER_DB = 0.1f;
+// The level refinement's budget per section, and how many dB a unit of J below the "as good" floor
+// costs: far more than any level can win, so the refinement stays where J counts the vector as good.
+constexpr std::size_t REFINE_BUDGET_PER_SECTION = 120;
+constexpr float DB_PER_J_SHORT = 1000.0f;
 
 // The level-1 seeds (fc, q) = (120, 0.7), (400, 0.7), (1500, 0.7), (3000, 0.5), (6000, 0.5).
 constexpr std::array<std::array<float, 2>, 5> FIXED_SEEDS = {{
@@ -45,12 +55,13 @@ struct Vertex {
   float cost = 0.0f;
 };
 
+// Downhill simplex over any cost of a parameter vector: Cost is called as cost(values, n).
+template <class Cost>
 class Simplex {
  public:
-  Simplex(const PreparedObjective& prepared, ObjectiveFunction evaluate, std::size_t& evaluations)
-      : prepared_(prepared), evaluate_(evaluate), evaluations_(evaluations) {}
+  explicit Simplex(Cost& cost) : cost_(cost) {}
 
-  // Minimises -J from the seed within `budget` evaluations; returns the best vertex.
+  // Minimises the cost from the seed within `budget` evaluations; returns the best vertex.
   Vertex run(const Vector& seed, std::size_t budget) {
     n_ = seed.n;
     for (std::size_t v = 0; v <= n_; ++v) {
@@ -108,10 +119,7 @@ class Simplex {
   }
 
  private:
-  float cost(const std::array<float, MAX_PARAMS>& x) {
-    ++evaluations_;
-    return -evaluate_(prepared_, {x.data(), n_}).j;
-  }
+  float cost(const std::array<float, MAX_PARAMS>& x) { return cost_(x.data(), n_); }
 
   // Stable insertion sort by cost under the total order.
   void sort() {
@@ -132,9 +140,7 @@ class Simplex {
     return spread < 0.001f;
   }
 
-  const PreparedObjective& prepared_;
-  ObjectiveFunction evaluate_;
-  std::size_t& evaluations_;
+  Cost& cost_;
   std::size_t n_ = 0;
   std::array<Vertex, MAX_PARAMS + 1> vertices_{};
 };
@@ -181,30 +187,68 @@ Fit fit_from(const Vector& v, bool flip, float sample_rate) {
   return fit;
 }
 
+// J of the model without sections and without the flip: the unaligned sum, which loses no level.
+float unflipped_empty_j(const FitProblem& problem) {
+  const FitBands& b = problem.bands;
+  float s = 0.0f;
+  for (std::size_t k = 0; k < b.size(); ++k) s += b.coherent_re[k] * b.weight[k];
+  return s / problem.total_weight;
+}
+
+// The J "as good" margin of a level or of the whole search: a share of the gain over no alignment.
+float near_margin(float j, float baseline) { return std::fmax(0.001f, NEAR_SHARE * (j - baseline)); }
+
 }  // namespace
 
-Fit search_fit(const FitProblem& problem, std::uint64_t sections, const Fit& current, SearchTrace* trace) {
-  return search_fit_with(objective, problem, sections, current, trace);
+Fit search_fit(const FitProblem& problem, std::uint64_t sections, const Fit& current, SearchTrace* trace,
+               SearchOptions options) {
+  return search_fit_with(objective, problem, sections, current, trace, options);
 }
 
 Fit search_fit_with(ObjectiveFunction evaluate, const FitProblem& problem, std::uint64_t sections, const Fit& current,
-                    SearchTrace* trace) {
+                    SearchTrace* trace, SearchOptions options) {
   const PreparedObjective prepared = prepare_objective(problem);
   const std::size_t levels = static_cast<std::size_t>(std::min<std::uint64_t>(sections, MAX_SECTIONS));
   std::array<Fit, MAX_SECTIONS + 1> candidates{};
   std::array<float, MAX_SECTIONS + 1> j{};
+  std::array<float, MAX_SECTIONS + 1> level_db{};
   std::size_t evaluations = 0;
   std::array<std::size_t, MAX_SECTIONS + 1> seeds_tried{};
   std::array<float, MAX_SECTIONS + 1> peaks{};
+
+  auto j_cost = [&](const float* x, std::size_t n) {
+    ++evaluations;
+    return -evaluate(prepared, {x, n}).j;
+  };
+  // The measure a candidate is accepted on: by how many dB the vector's sum is louder than the
+  // unaligned sum, on average over the report bands.
+  auto level_of = [&](const float* x, std::size_t n, float* j_out) {
+    BandPowers aligned;
+    const ObjectiveValue v = objective_with_powers(prepared, {x, n}, aligned);
+    if (j_out) *j_out = v.j;
+    return fit_score(problem, problem.dry_power, aligned);
+  };
+  float j_floor = 0.0f;
+  auto level_cost = [&](const float* x, std::size_t n) {
+    ++evaluations;
+    float jv = 0.0f;
+    const float level = level_of(x, n, &jv);
+    return -level + DB_PER_J_SHORT * std::fmax(0.0f, j_floor - jv);
+  };
 
   Vector best;
   const ObjectiveValue none = evaluate(prepared, best.span());
   candidates[0].flip = none.flip;
   j[0] = none.j;
+  level_db[0] = level_of(nullptr, 0, nullptr);
   bool best_flip = none.flip;
   std::size_t candidate_count = 1;
+  // "No alignment" for the margins: J₀ may be the flipped model's, which can lose far more level than
+  // the unaligned sum does; the unflipped model without sections is the sum as it is.
+  const float baseline = std::fmax(none.j, unflipped_empty_j(problem));
 
-  Simplex simplex(prepared, evaluate, evaluations);
+  Simplex j_simplex(j_cost);
+  Simplex level_simplex(level_cost);
   for (std::size_t level = 1; level <= levels; ++level) {
     const float peak = residual_peak(problem, best, best_flip);
     peaks[level] = peak;
@@ -223,44 +267,84 @@ Fit search_fit_with(ObjectiveFunction evaluate, const FitProblem& problem, std::
     }
 
     seeds_tried[level] = seed_count;
-    Vector winner;
-    float winner_cost = 0.0f;
+    std::array<Vector, 9> results;
+    std::array<float, 9> result_cost{};
+    std::size_t won = 0;
     for (std::size_t s = 0; s < seed_count; ++s) {
-      const Vertex v = simplex.run(seeds[s], BUDGET_PER_SECTION * level);
-      if (s == 0 || v.cost < winner_cost) {
-        winner.x = v.x;
-        winner.n = seeds[s].n;
-        winner_cost = v.cost;
-      }
+      const Vertex v = j_simplex.run(seeds[s], BUDGET_PER_SECTION * level);
+      results[s].x = v.x;
+      results[s].n = seeds[s].n;
+      result_cost[s] = v.cost;
+      if (s == 0 || v.cost < result_cost[won]) won = s;
     }
+    Vector winner = results[won];
+    ObjectiveValue value = evaluate(prepared, winner.span());
 
-    const ObjectiveValue value = evaluate(prepared, winner.span());
+    if (options.by_level) {
+      // J keeps the landscape; among the vectors it counts as good at this level, the loudest sum wins.
+      j_floor = value.j - near_margin(value.j, baseline);
+      float winner_level = level_of(winner.x.data(), winner.n, nullptr);
+      for (std::size_t s = 0; s < seed_count; ++s) {
+        if (!(-result_cost[s] >= j_floor)) continue;
+        const float l = level_of(results[s].x.data(), results[s].n, nullptr);
+        if (l > winner_level) {
+          winner = results[s];
+          winner_level = l;
+        }
+      }
+      const Vertex refined = level_simplex.run(winner, REFINE_BUDGET_PER_SECTION * level);
+      float refined_j = 0.0f;
+      const float refined_level = level_of(refined.x.data(), winner.n, &refined_j);
+      if (refined_j >= j_floor && refined_level > winner_level) winner.x = refined.x;
+      value = evaluate(prepared, winner.span());
+    }
     candidates[level] = fit_from(winner, value.flip, problem.sample_rate);
     j[level] = value.j;
+    level_db[level] = level_of(winner.x.data(), winner.n, nullptr);
     best = winner;
     best_flip = value.flip;
     candidate_count = level + 1;
 
     if (level >= 2 && level < levels) {
       float previous = std::numeric_limits<float>::quiet_NaN();
-      for (std::size_t k = 0; k < level; ++k) previous = std::fmax(previous, j[k]);
-      if (value.j - previous < std::fmax(0.001f, NEAR_SHARE * (previous - j[0]))) break;
+      float previous_db = std::numeric_limits<float>::quiet_NaN();
+      for (std::size_t k = 0; k < level; ++k) {
+        previous = std::fmax(previous, j[k]);
+        previous_db = std::fmax(previous_db, level_db[k]);
+      }
+      const bool j_gains = !(value.j - previous < near_margin(previous, baseline));
+      const bool level_gains = options.by_level && level_db[level] - previous_db >= DEEPER_DB;
+      if (!j_gains && !level_gains) break;
     }
   }
 
-  float j_max = std::numeric_limits<float>::quiet_NaN();
-  for (std::size_t k = 0; k < candidate_count; ++k) j_max = std::fmax(j_max, j[k]);
-  const float margin = std::fmax(0.001f, NEAR_SHARE * (j_max - j[0]));
   std::size_t chosen = 0;
-  for (std::size_t k = 0; k < candidate_count; ++k) {
-    if (j[k] >= j_max - margin) {
-      chosen = k;
-      break;
+  if (options.by_level) {
+    // A section more only where it buys an audible gain in the level the candidate is accepted on.
+    float loudest = std::numeric_limits<float>::quiet_NaN();
+    for (std::size_t k = 0; k < candidate_count; ++k) loudest = std::fmax(loudest, level_db[k]);
+    for (std::size_t k = 0; k < candidate_count; ++k) {
+      if (level_db[k] > loudest - ADD_SECTION_DB) {
+        chosen = k;
+        break;
+      }
+    }
+  } else {
+    float j_max = std::numeric_limits<float>::quiet_NaN();
+    for (std::size_t k = 0; k < candidate_count; ++k) j_max = std::fmax(j_max, j[k]);
+    const float margin = near_margin(j_max, baseline);
+    for (std::size_t k = 0; k < candidate_count; ++k) {
+      if (j[k] >= j_max - margin) {
+        chosen = k;
+        break;
+      }
     }
   }
   if (trace) {
     trace->candidates = candidates;
     trace->j = j;
+    trace->level_db = level_db;
+    trace->baseline = baseline;
     trace->candidate_count = candidate_count;
     trace->evaluations = evaluations;
     trace->chosen = chosen;

@@ -18,8 +18,9 @@ enum class AnalysisStatus : std::uint8_t {
   SidechainSilent = 1,  // no frame measured yet and the sidechain is silent
   UnderGate = 2,        // fewer than 8 frames measured, the latest was gated
   Unrelated = 3,        // the layers are not coherent enough to align
-  Late = 4,             // valid, and the main layer is clearly late
+  Late = 4,             // valid, the main layer is clearly late and the other layer would win back more
   Measuring = 5,        // valid measurement
+  OtherLayer = 6,       // valid, and Tessel on the other layer would clearly win back more
 };
 
 // One point of the phase curves; an invalid point has all values 0.
@@ -50,6 +51,7 @@ struct AnalysisReport {
   float offset_ms = 0.0f;             // positive when the main layer is late
   float offset_confidence = 0.0f;     // 0 to 1
   float delay_spread_ms = 0.0f;       // group delay spread of fit, 500 Hz to 4 kHz
+  float other_layer_db = 0.0f;        // how much more Tessel on the other layer would win back (0 when unknown)
   std::uint32_t frames = 0;           // frames averaged so far
   float band_low_hz = 60.0f;          // measured band
   float band_high_hz = 6000.0f;

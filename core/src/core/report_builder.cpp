@@ -128,11 +128,7 @@ AnalysisReport build_report(const AveragedSpectra& spectra, const FitProblem& pr
   fill_band_levels(spectra, in.fit, report);
   fill_phase_points(spectra, in.fit, report);
   if (problem.total_weight > 0.0f) {
-    BandPowers perfect{};
-    const FitBands& b = problem.bands;
-    for (std::size_t k = 0; k < b.size(); ++k)
-      perfect[b.report_band[k]] += 2.0f * std::abs(std::complex<float>(b.cross_re[k], b.cross_im[k])) + b.power[k];
-    report.cancellation_cost_db = fit_score(problem, problem.dry_power, perfect);
+    report.cancellation_cost_db = fit_score(problem, problem.dry_power, perfect_band_powers(problem));
     report.recovered_db = fit_score(problem, problem.dry_power, band_powers(problem, in.fit));
   }
   report.offset_ms = in.offset.offset_ms;

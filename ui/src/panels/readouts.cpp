@@ -65,6 +65,10 @@ ColouredText status_line(const AnalysisReport& r, std::int32_t mode, bool sidech
       return {"This layer is " + format("%.2f", static_cast<double>(r.offset_ms)) +
                   " ms late. Tessel cannot move it earlier: put Tessel on the other layer.",
               kit::ACCENT};
+    case AnalysisStatus::OtherLayer:
+      return {"Tessel on the other layer would win back " + format("%.1f", static_cast<double>(r.other_layer_db)) +
+                  " dB more: put Tessel on the other layer.",
+              kit::ACCENT};
     case AnalysisStatus::Measuring:
       if (mode == 1) return {"Learning\xE2\x80\xA6 " + std::to_string(r.frames) + " frames", kit::ACCENT};
       if (mode == 2) return {"Holding the alignment.", kit::TEXT_SOFT};

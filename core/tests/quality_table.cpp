@@ -1,0 +1,104 @@
+// quality_table: how close Tessel brings each of the project's layer pairs to a perfect sum. Runs
+// every pair of quality_pairs through the engine and the worker in FOLLOW with LISTEN SUM and prints,
+// per pair, the dry sum and Tessel's sum in dB below a perfect sum (the mean over the report bands
+// between Low and High, 60 Hz to 6 kHz, from 4 s on), the alignment in use at the end, its delay spread and the last
+// status.
+//   quality_table [--bands|--trace]   (--bands adds each band's levels, --trace the searches on the
+//                                      whole pair's spectra, both ways round)
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/averaged_spectra.h"
+#include "core/fit_problem.h"
+#include "core/fit_search.h"
+#include "core/report_builder.h"
+#include "core/tests/support/engine_run.h"
+#include "core/tests/support/layer_pairs.h"
+#include "core/tests/support/sum_level.h"
+
+using namespace tessel;
+using namespace tessel::testing;
+
+namespace {
+
+const char* status_name(AnalysisStatus s) {
+  switch (s) {
+    case AnalysisStatus::Listening: return "Listening";
+    case AnalysisStatus::SidechainSilent: return "SidechainSilent";
+    case AnalysisStatus::UnderGate: return "UnderGate";
+    case AnalysisStatus::Unrelated: return "Unrelated";
+    case AnalysisStatus::Late: return "Late";
+    case AnalysisStatus::Measuring: return "Measuring";
+    case AnalysisStatus::OtherLayer: return "OtherLayer";
+  }
+  return "?";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool bands = argc > 1 && std::strcmp(argv[1], "--bands") == 0;
+  const bool traces = argc > 1 && std::strcmp(argv[1], "--trace") == 0;
+  const float fs = 48000;
+  const auto from = static_cast<std::size_t>(4 * fs);
+  std::printf("| pair | dry | Tessel | sections | delay spread | status |\n|---|---|---|---|---|---|\n");
+  for (const LayerPair& pair : quality_pairs(fs, 8)) {
+    std::vector<float> dry(pair.main.size());
+    for (std::size_t i = 0; i < dry.size(); ++i) dry[i] = pair.main[i] + pair.side[i];
+    const EngineRun run = run_engine(fs, pair.main, pair.side);
+    const auto dry_levels = band_sum_levels_db(dry, pair.main, pair.side, fs, 60, 6000, from);
+    const auto levels = band_sum_levels_db(run.out, pair.main, pair.side, fs, 60, 6000, from);
+    const AnalysisReport& last = run.reports.back();
+    std::string fit = run.heard.flip ? "flip" : "";
+    for (std::size_t i = 0; i < run.heard.count; ++i) {
+      char b[48];
+      std::snprintf(b, sizeof b, "%s%.0f Hz Q %.2f", fit.empty() ? "" : ", ", double(run.heard.sections[i].fc),
+                    double(run.heard.sections[i].q));
+      fit += b;
+    }
+    std::printf("| %s | %.2f | %.2f | %u (%s) | %.2f ms | %s (other layer %+.2f dB) |\n", pair.name.c_str(),
+                -log_band_mean_db(dry_levels), -log_band_mean_db(levels), unsigned(run.heard.count), fit.c_str(),
+                double(delay_spread_ms(run.heard, fs)), status_name(last.status), double(last.other_layer_db));
+    if (bands) {
+      const EngineRun swapped = run_engine(fs, pair.side, pair.main);
+      const auto other = band_sum_levels_db(swapped.out, pair.side, pair.main, fs, 60, 6000, from);
+      std::printf("    other ");
+      for (double l : other) std::printf(" %6.2f", l);
+      std::printf("   (Tessel on the other layer: %.2f, %u sections, delay spread %.2f ms, status %s)\n",
+                  -log_band_mean_db(other), unsigned(swapped.heard.count), double(delay_spread_ms(swapped.heard, fs)),
+                  status_name(swapped.reports.back().status));
+    }
+    if (traces) {
+      AveragedSpectra spectra(fs);
+      Settings settings;
+      for (std::size_t i = 0; i + 256 <= pair.main.size(); i += 256)
+        spectra.push(pair.main.data() + i, pair.side.data() + i, 256, settings);
+      FitProblem problem, swapped;
+      build_fit_problem(spectra, measured_band(60, 6000, fs), problem);
+      swap_layers(problem, swapped);
+      for (const bool by_level : {false, true}) {
+        for (const FitProblem* p : {&problem, &swapped}) {
+          SearchTrace t;
+          search_fit(*p, 4, Fit{}, &t, {by_level});
+          std::printf("    %s %s: baseline %.4f, %zu evaluations, chosen %zu:", by_level ? "level" : "J    ",
+                      p == &problem ? "here " : "other", double(t.baseline), t.evaluations, t.chosen);
+          for (std::size_t k = 0; k < t.candidate_count; ++k)
+            std::printf("  [%zu] J %.4f %+.2f dB", k, double(t.j[k]), double(t.level_db[k]));
+          std::printf("\n");
+        }
+      }
+    }
+    if (bands) {
+      std::printf("    dry   ");
+      for (double l : dry_levels) std::printf(" %6.2f", l);
+      std::printf("\n    Tessel");
+      for (double l : levels) std::printf(" %6.2f", l);
+      std::printf("\n    report: cost %.2f dB, recovered %.2f dB, offset %.2f ms (%.2f)\n",
+                  double(last.cancellation_cost_db), double(last.recovered_db), double(last.offset_ms),
+                  double(last.offset_confidence));
+    }
+  }
+  return 0;
+}

@@ -234,6 +234,7 @@ TEST_F(ControlsHost, TabKeepsTheKeyboardForTheNextValueBox) {
     window.keys_received();
     window.press_key(child, '\t', c.back);
     h.run(300);
+    window.release_shift();
     window.press_key(child, c.digit);
     h.run(300);
     window.press_key(child, '\r');

@@ -138,18 +138,19 @@ class HostWindow {
     XFlush(display_);
 #endif
   }
-  // A key pressed and released ('\t', '\r', Escape or a digit, Shift with `shift`) where the window
-  // system sends it: to the window holding the keyboard on Windows, to the editor's window on
-  // X11 (which passes it to the host's when the editor does not ask for keys).
+  // A key pressed and released ('\t', '\r', Escape or a digit, Shift with `shift`; on Windows
+  // Shift stays held until release_shift) where the window system sends it: to the window holding the keyboard on
+  // Windows, to the editor's window on X11 (which passes it to the host's when the editor does not ask for keys).
   void press_key(std::uintptr_t child, char key, bool shift = false) {
 #if defined(_WIN32)
     const HWND target = GetFocus() ? GetFocus() : reinterpret_cast<HWND>(child);
     const WPARAM vk = key == '\t' ? VK_TAB : key == '\r' ? VK_RETURN : static_cast<WPARAM>(key);
     const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyA(static_cast<UINT>(vk), MAPVK_VK_TO_VSC)) << 16;
-    if (shift) PostMessageA(target, WM_KEYDOWN, VK_SHIFT, 1);
+    // Shift held as the thread's key state says (what the window reads for the modifiers); its
+    // own key messages would go to the host, as modifiers alone do.
+    if (shift) hold_shift(true);
     PostMessageA(target, WM_KEYDOWN, vk, scan | 1);
     PostMessageA(target, WM_KEYUP, vk, scan | 1 | (1 << 30) | (1u << 31));
-    if (shift) PostMessageA(target, WM_KEYUP, VK_SHIFT, 1 | (1 << 30) | (1u << 31));
 #else
     const KeySym sym = key == '\t'     ? XK_Tab
                        : key == '\r'   ? XK_Return
@@ -168,6 +169,22 @@ class HostWindow {
     XFlush(display_);
 #endif
   }
+  // Shift up again after press_key with `shift`, once its key was handled.
+  void release_shift() {
+#if defined(_WIN32)
+    hold_shift(false);
+#endif
+  }
+#if defined(_WIN32)
+  // Shift down or up in this thread's key state, until changed again.
+  static void hold_shift(bool down) {
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    state[VK_SHIFT] = down ? 0x80 : 0;
+    state[VK_LSHIFT] = down ? 0x80 : 0;
+    SetKeyboardState(state);
+  }
+#endif
   // Whether the editor's window shows (mapped on X11, visible on Windows).
   bool child_shown(std::uintptr_t child) const {
 #if defined(_WIN32)

@@ -725,6 +725,10 @@ TEST(EditorWindow, FramesOnlyWhenSomethingChanges) {
   ASSERT_TRUE(editor.open(window.native(), host));
   const std::uintptr_t child = window.child();
   ASSERT_NE(child, 0u);
+#if defined(_WIN32)
+  // The pointer elsewhere: Wine moves it onto the editor otherwise (the screen's middle).
+  SetCursorPos(1500, 900);
+#endif
   ticks(editor, window, 20);
   const auto drawn = [&] { return editor.window()->frames_drawn(); };
   ASSERT_GT(drawn(), 0u);

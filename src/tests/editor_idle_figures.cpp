@@ -80,6 +80,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the editor did not open\n");
     return 1;
   }
+#if defined(_WIN32)
+  // The pointer elsewhere, off the editor (Wine starts it in the screen's middle).
+  SetCursorPos(1500, 900);
+#endif
   using Clock = std::chrono::steady_clock;
   // The host's timer every 15 ms for `span` seconds; `playing` feeds what audio would.
   const auto run = [&](double span, bool playing) {

@@ -36,7 +36,7 @@ void BM_EditorGuiToFirstFrame(benchmark::State& state) {
   std::string error;
   if (!egl.open(w, h, error)) return state.SkipWithError(error.c_str());
   tessel::kit::shared_font_atlas(scale);
-  tessel::Editor editor(std::make_shared<tessel::PluginParams>(), nullptr);
+  tessel::Editor editor(std::make_shared<tessel::PluginParams>(), nullptr, nullptr);
   tessel::tools::NoHost host;
   const auto finish = reinterpret_cast<GlFinish>(eglGetProcAddress("glFinish"));
   for (auto _ : state) {
@@ -58,7 +58,7 @@ void idle_frame(benchmark::State& state) {
   tessel::tools::EglContext egl;
   std::string error;
   if (!egl.open(W, H, error)) return state.SkipWithError(error.c_str());
-  tessel::Editor editor(std::make_shared<tessel::PluginParams>(), nullptr);
+  tessel::Editor editor(std::make_shared<tessel::PluginParams>(), nullptr, nullptr);
   tessel::tools::NoHost host;
   tessel::ImGuiRenderer gui;
   if (!gui.create(1.0f)) return state.SkipWithError("no renderer");
@@ -77,7 +77,7 @@ void BM_EditorIdleFrameRasterised(benchmark::State& state) { idle_frame(state); 
 
 // The whole opening as the offscreen renderer does it: EGL context, GUI, one frame read back.
 void BM_EditorOpenToFirstFrame(benchmark::State& state) {
-  tessel::Editor editor(std::make_shared<tessel::PluginParams>(), nullptr);
+  tessel::Editor editor(std::make_shared<tessel::PluginParams>(), nullptr, nullptr);
   tessel::tools::RenderRequest r;
   r.scale = static_cast<float>(state.range(0));
   r.frames = 1;

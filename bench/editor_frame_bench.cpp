@@ -32,7 +32,7 @@ tessel::AnalysisReport full_report() {
 
 void BM_EditorFrameBuildOnly(benchmark::State& state) {
   tessel::testing::HeadlessGui gui(ImVec2(1040, 650));
-  tessel::Editor editor(std::make_shared<tessel::PluginParams>(), nullptr);
+  tessel::Editor editor(std::make_shared<tessel::PluginParams>(), nullptr, nullptr);
   editor.edit_ui_state([&](tessel::EditorUiState& s) {
     s.last_report = full_report();
     s.view = state.range(0) ? tessel::kit::View::Advanced : tessel::kit::View::Main;

@@ -95,7 +95,8 @@ class AudioThread {
 void BM_ProcessWaitDuringLoadStorm(benchmark::State& state) {
   const auto fs = static_cast<float>(state.range(0));
   const Layers layers = cancelling_layers(fs, static_cast<std::size_t>(4 * fs));
-  const std::string document = tessel::save_state_document(tessel::PluginParams{});
+  const std::string document =
+      tessel::save_state_document(tessel::PluginParams{}, tessel::EditorState{}, tessel::AlignmentSlot{});
   std::mt19937 rng(10);
   std::uniform_int_distribution<int> gap_us(0, 100000);
   for (auto _ : state) {
@@ -112,7 +113,8 @@ void BM_ProcessWaitDuringLoadStorm(benchmark::State& state) {
     double load_seconds = 0;
     for (int i = 0; i < LOADS; ++i) {
       const auto t0 = Clock::now();
-      if (!tessel::load_state_document(*inst.params(), document) || !inst.reinitialize_after_load()) {
+      if (!tessel::load_state_document(*inst.params(), *inst.editor_state(), *inst.alignment(), document) ||
+          !inst.reinitialize_after_load()) {
         state.SkipWithError("load failed");
         return;
       }

@@ -37,23 +37,32 @@ struct Sink {
   }
 };
 
-bool check_stream(std::string_view stream) {
+// One instance's records as a project keeps them.
+struct Records {
   PluginParams params;
-  const std::string before = save_state_document(params);
+  EditorState editor;
+  AlignmentSlot alignment;
+  std::string save() const { return save_state_document(params, editor, alignment); }
+  bool load(std::string_view document) { return load_state_document(params, editor, alignment, document); }
+};
+
+bool check_stream(std::string_view stream) {
+  Records records;
+  const std::string before = records.save();
   Source source{stream};
   const auto document = read_state_stream(Source::read, &source);
   if (!document) return true;
   if (source.at != 8 + document->size()) return false;
-  if (!load_state_document(params, *document)) return save_state_document(params) == before;
+  if (!records.load(*document)) return records.save() == before;
 
   // What was loaded saves, and that saved stream loads back into a fresh instance unchanged.
-  const std::string saved = save_state_document(params);
+  const std::string saved = records.save();
   Sink sink;
   if (!write_state_stream(Sink::write, &sink, saved)) return false;
   Source again{sink.bytes};
   const auto reread = read_state_stream(Source::read, &again);
-  PluginParams fresh;
-  return reread && *reread == saved && load_state_document(fresh, *reread) && save_state_document(fresh) == saved;
+  Records fresh;
+  return reread && *reread == saved && fresh.load(*reread) && fresh.save() == saved;
 }
 
 // The inner documents on their own: what reads writes back to text that reads the same.

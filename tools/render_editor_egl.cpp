@@ -6,7 +6,7 @@
 namespace tessel::tools {
 
 bool render_editor(Editor& editor, const RenderRequest& r, Image& out, std::string& error) {
-  editor.params()->editor.set_size(r.size);
+  editor.state()->set_size(r.size);
   const EditorSize px = Editor::scale_size(r.size, r.scale);
   EglContext egl;
   if (!egl.open(static_cast<int>(px.width), static_cast<int>(px.height), error)) return false;

@@ -14,10 +14,10 @@
 #include <memory>
 #include <string>
 
-#include "editor/editor_bounds.h"
+#include "core/param_table.h"
 #include "panels/readouts.h"
-#include "params/param_table.h"
 #include "render_editor.h"
+#include "shared/editor_size.h"
 #ifdef TESSEL_RENDER_LAYERS
 #include "demo_layers.h"
 #include "offline_run.h"
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
   }
   auto params = std::make_shared<PluginParams>();
   if (mode >= 0) (*params)[P_MODE].set_plain(mode);
-  Editor editor(params, nullptr);
+  Editor editor(params, nullptr, nullptr);
   if (demo || !main_path.empty()) {
 #ifdef TESSEL_RENDER_LAYERS
     tools::AudioFile main_layer, side_layer;
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
         }
     }
     // The parameters as they stand (a fresh instance's) drive the run.
-    const Settings s = params->plain_settings();
+    const Settings s = settings_from(params->plain_values());
     tools::OfflineCallbacks callbacks;
     if (hold_after >= 0.0) {
       const auto hold_at = static_cast<std::size_t>(hold_after * main_layer.sample_rate);
@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
   }
   std::printf("%s: %d x %d\n", argv[1], image.width, image.height);
   // The status line of the state the picture was drawn from.
-  const std::int32_t drawn_mode = read_controls(*params).mode;
+  const auto drawn_mode = static_cast<std::int32_t>(read_controls(*params)[P_MODE]);
   editor.edit_ui_state([&](EditorUiState& st) {
     std::printf("status: %s\n",
                 status_line(st.last_report, drawn_mode, st.sidechain_seen, st.held_side_db).text.c_str());

@@ -23,7 +23,7 @@ void pump() {
 }  // namespace
 
 bool render_editor(Editor& editor, const RenderRequest& r, Image& out, std::string& error) {
-  editor.params()->editor.set_size(r.size);
+  editor.state()->set_size(r.size);
   editor.edit_ui_state([&](EditorUiState& s) { s.view = r.view; });
   if (!editor.set_scale(r.scale)) {
     error = "the scale factor was refused";

@@ -1,5 +1,5 @@
 // Extension declarations the installed CLAP 1.1 headers do not carry, written from the CLAP ABI.
-// Their layout is checked against the ABI (sizes and offsets) in src/tests/clap_extra_abi_test.cpp.
+// Their layout is checked against the ABI (sizes and offsets, 64-bit targets) at the end.
 #pragma once
 
 #include <clap/host.h>
@@ -49,30 +49,6 @@ typedef struct clap_plugin_tail {
   uint32_t(CLAP_ABI* get)(const clap_plugin_t* plugin);
 } clap_plugin_tail_t;
 
-// ---- remote controls
-static const char CLAP_EXT_REMOTE_CONTROLS[] = "clap.remote-controls/2";
-enum { CLAP_REMOTE_CONTROLS_COUNT = 8 };
-
-typedef struct clap_remote_controls_page {
-  char section_name[CLAP_NAME_SIZE];
-  clap_id page_id;
-  char page_name[CLAP_NAME_SIZE];
-  clap_id param_ids[CLAP_REMOTE_CONTROLS_COUNT];
-  bool is_for_preset;
-} clap_remote_controls_page_t;
-
-typedef struct clap_plugin_remote_controls {
-  uint32_t(CLAP_ABI* count)(const clap_plugin_t* plugin);
-  bool(CLAP_ABI* get)(const clap_plugin_t* plugin, uint32_t page_index, clap_remote_controls_page_t* page);
-} clap_plugin_remote_controls_t;
-
-// ---- voice info (host side looked up only)
-static const char CLAP_EXT_VOICE_INFO[] = "clap.voice-info";
-
-typedef struct clap_host_voice_info {
-  void(CLAP_ABI* changed)(const clap_host_t* host);
-} clap_host_voice_info_t;
-
 // ---- posix fd support (the Linux editor's event source)
 static const char CLAP_EXT_POSIX_FD_SUPPORT[] = "clap.posix-fd-support";
 enum { CLAP_POSIX_FD_READ = 1 << 0, CLAP_POSIX_FD_WRITE = 1 << 1, CLAP_POSIX_FD_ERROR = 1 << 2 };
@@ -90,4 +66,26 @@ typedef struct clap_host_posix_fd_support {
 
 #ifdef __cplusplus
 }
+
+#include <cstddef>
+
+static_assert(sizeof(void*) == 8, "the layouts below are those of 64-bit hosts");
+static_assert(sizeof(clap_audio_ports_config_t) == 304);
+static_assert(offsetof(clap_audio_ports_config_t, name) == 4);
+static_assert(offsetof(clap_audio_ports_config_t, input_port_count) == 260);
+static_assert(offsetof(clap_audio_ports_config_t, output_port_count) == 264);
+static_assert(offsetof(clap_audio_ports_config_t, has_main_input) == 268);
+static_assert(offsetof(clap_audio_ports_config_t, main_input_channel_count) == 272);
+static_assert(offsetof(clap_audio_ports_config_t, main_input_port_type) == 280);
+static_assert(offsetof(clap_audio_ports_config_t, has_main_output) == 288);
+static_assert(offsetof(clap_audio_ports_config_t, main_output_channel_count) == 292);
+static_assert(offsetof(clap_audio_ports_config_t, main_output_port_type) == 296);
+static_assert(sizeof(clap_plugin_audio_ports_config_t) == 3 * sizeof(void*));
+static_assert(sizeof(clap_plugin_render_t) == 2 * sizeof(void*));
+static_assert(sizeof(clap_plugin_render_mode) == 4);
+static_assert(CLAP_RENDER_REALTIME == 0 && CLAP_RENDER_OFFLINE == 1);
+static_assert(sizeof(clap_plugin_tail_t) == sizeof(void*));
+static_assert(sizeof(clap_plugin_posix_fd_support_t) == sizeof(void*));
+static_assert(sizeof(clap_host_posix_fd_support_t) == 3 * sizeof(void*));
+static_assert((CLAP_POSIX_FD_READ | CLAP_POSIX_FD_WRITE | CLAP_POSIX_FD_ERROR) == 7);
 #endif

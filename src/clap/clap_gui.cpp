@@ -2,15 +2,14 @@
 
 #include <cstring>
 
-#include "params/param_table.h"
-
 namespace tessel {
 
 bool is_editor_api(const char* api, bool floating) { return api && !floating && std::strcmp(api, EDITOR_API) == 0; }
 
 ClapGuiExtension::ClapGuiExtension(HostExtensions& host, std::shared_ptr<PluginParams> params,
-                                   std::shared_ptr<EditorFeed> feed)
-    : host_(host), editor_(std::move(params), std::move(feed)), outgoing_(PARAM_EVENT_QUEUE_CAPACITY) {}
+                                   std::shared_ptr<EditorState> state, std::shared_ptr<EditorFeed> feed,
+                                   ParamEventQueue& outgoing)
+    : host_(host), editor_(std::move(params), std::move(state), std::move(feed)), outgoing_(outgoing) {}
 
 ClapGuiExtension::~ClapGuiExtension() { destroy(); }
 
@@ -103,34 +102,6 @@ void ClapGuiExtension::end(std::size_t param) { push({ParamEvent::Kind::End, sta
 
 bool ClapGuiExtension::request_resize(std::uint32_t width, std::uint32_t height) {
   return host_.gui && host_.gui->request_resize && host_.gui->request_resize(host_.host, width, height);
-}
-
-void ClapGuiExtension::send_events(const clap_output_events_t* out, PluginParams& params) {
-  if (!out || !out->try_push) return;
-  ParamEvent e;
-  while (outgoing_.pop(e)) {
-    if (e.param >= PARAM_COUNT) continue;
-    const ParamDef& pdef = PARAM_DEFS[e.param];
-    if (e.kind == ParamEvent::Kind::Value) {
-      clap_event_param_value_t ev{};
-      ev.header = {sizeof ev, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, CLAP_EVENT_IS_LIVE};
-      ev.param_id = pdef.clap_id();
-      ev.cookie = nullptr;
-      ev.note_id = -1;
-      ev.port_index = -1;
-      ev.channel = -1;
-      ev.key = -1;
-      ev.value = to_host(pdef, e.plain);
-      if (out->try_push(out, &ev.header)) params[e.param].set_plain(e.plain);
-    } else {
-      clap_event_param_gesture_t ev{};
-      const std::uint16_t type =
-          e.kind == ParamEvent::Kind::Begin ? CLAP_EVENT_PARAM_GESTURE_BEGIN : CLAP_EVENT_PARAM_GESTURE_END;
-      ev.header = {sizeof ev, 0, CLAP_CORE_EVENT_SPACE_ID, type, CLAP_EVENT_IS_LIVE};
-      ev.param_id = pdef.clap_id();
-      out->try_push(out, &ev.header);
-    }
-  }
 }
 
 }  // namespace tessel

@@ -1,16 +1,15 @@
-// The editor's side of the CLAP adapter: what the "clap.gui" calls, the Linux timer and fd
-// callbacks do, and the editor's parameter events on their way to the host. The C tables that
-// reach it are in clap_gui_tables.h.
+// The editor's side of the CLAP adapter: what the "clap.gui" calls and the Linux timer and fd
+// callbacks do, and where the editor's gestures are queued for the host (flush or process hands
+// them over, clap_params.h). The C tables that reach it are in clap_gui_tables.h.
 #pragma once
 
-#include <clap/events.h>
 #include <clap/ext/gui.h>
 
 #include <memory>
 
 #include "clap/host_extensions.h"
+#include "clap/param_event_queue.h"
 #include "editor/editor.h"
-#include "params/param_event_queue.h"
 
 namespace tessel {
 
@@ -25,16 +24,14 @@ bool is_editor_api(const char* api, bool floating);
 
 class ClapGuiExtension final : public EditorHost {
  public:
-  // `host` is the plug-in's own lookup, kept by the caller for the extension's lifetime.
-  ClapGuiExtension(HostExtensions& host, std::shared_ptr<PluginParams> params, std::shared_ptr<EditorFeed> feed);
+  // `host` is the plug-in's own lookup and `outgoing` the queue the editor's gestures go into, both
+  // kept by the caller for the extension's lifetime.
+  ClapGuiExtension(HostExtensions& host, std::shared_ptr<PluginParams> params, std::shared_ptr<EditorState> state,
+                   std::shared_ptr<EditorFeed> feed, ParamEventQueue& outgoing);
   ~ClapGuiExtension() override;
   // [main-thread] A window can be driven: always on Windows (the window's own timer), on Linux
   // only with the host's timer support (its fd support is used when offered).
   bool can_drive();
-  // [audio-thread] or [main-thread] (process or flush): hands queued editor events to the host
-  // in order; a value takes effect on the parameter as it is handed over.
-  void send_events(const clap_output_events_t* out, PluginParams& params);
-
   Editor& editor() { return editor_; }
 
   // EditorHost, [main-thread].
@@ -59,7 +56,7 @@ class ClapGuiExtension final : public EditorHost {
 
   HostExtensions& host_;
   Editor editor_;
-  ParamEventQueue outgoing_;
+  ParamEventQueue& outgoing_;
   bool created_ = false;
   bool timer_registered_ = false;
   clap_id timer_id_ = CLAP_INVALID_ID;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "clap/clap_plugin_object.h"
-#include "clap/host_call.h"
+#include "clap/host_call_guard.h"
 
 namespace tessel {
 
@@ -31,10 +31,10 @@ bool CLAP_ABI gui_get_preferred_api(const clap_plugin_t*, const char** api, bool
 // Opening, closing and drawing the editor allocate; a failure there fails the call and goes no
 // further.
 bool CLAP_ABI gui_create(const clap_plugin_t* p, const char* api, bool floating) {
-  return host_call(false, [&] { return gui_of(p).create(api, floating); });
+  return guard_host_call(false, [&] { return gui_of(p).create(api, floating); });
 }
 void CLAP_ABI gui_destroy(const clap_plugin_t* p) {
-  host_call([p] { gui_of(p).destroy(); });
+  guard_host_call([p] { gui_of(p).destroy(); });
 }
 bool CLAP_ABI gui_set_scale(const clap_plugin_t* p, double scale) { return gui_of(p).editor().set_scale(scale); }
 bool CLAP_ABI gui_get_size(const clap_plugin_t* p, uint32_t* w, uint32_t* h) {
@@ -51,7 +51,7 @@ bool CLAP_ABI gui_set_size(const clap_plugin_t* p, uint32_t w, uint32_t h) {
   return gui_of(p).editor().scaled_size() == EditorSize{w, h};
 }
 bool CLAP_ABI gui_set_parent(const clap_plugin_t* p, const clap_window_t* window) {
-  return host_call(false, [p, window] { return gui_of(p).set_parent(window); });
+  return guard_host_call(false, [p, window] { return gui_of(p).set_parent(window); });
 }
 bool CLAP_ABI gui_set_transient(const clap_plugin_t*, const clap_window_t*) { return false; }
 void CLAP_ABI gui_suggest_title(const clap_plugin_t*, const char*) {}
@@ -65,11 +65,11 @@ const clap_plugin_gui_t GUI = {
 
 #if !defined(_WIN32)
 void CLAP_ABI timer_on_timer(const clap_plugin_t* p, clap_id id) {
-  host_call([p, id] { gui_of(p).on_timer(id); });
+  guard_host_call([p, id] { gui_of(p).on_timer(id); });
 }
 const clap_plugin_timer_support_t TIMER = {timer_on_timer};
 void CLAP_ABI fd_on_fd(const clap_plugin_t* p, int fd, clap_posix_fd_flags_t) {
-  host_call([p, fd] { gui_of(p).on_fd(fd); });
+  guard_host_call([p, fd] { gui_of(p).on_fd(fd); });
 }
 const clap_plugin_posix_fd_support_t POSIX_FD = {fd_on_fd};
 #endif

@@ -13,14 +13,11 @@ const T* lookup(const clap_host_t* host, const char* id) {
 
 void HostExtensions::look_up() {
   thread_check = lookup<clap_host_thread_check_t>(host, CLAP_EXT_THREAD_CHECK);
-  // Hosts expect the question; Tessel has no voices, so the answer is not kept.
-  lookup<clap_host_voice_info_t>(host, CLAP_EXT_VOICE_INFO);
   look_up_main_thread_ones();
 }
 
 void HostExtensions::look_up_main_thread_ones() {
   gui = lookup<clap_host_gui_t>(host, CLAP_EXT_GUI);
-  latency = lookup<clap_host_latency_t>(host, CLAP_EXT_LATENCY);
   params = lookup<clap_host_params_t>(host, CLAP_EXT_PARAMS);
 #if !defined(_WIN32)
   timer = lookup<clap_host_timer_support_t>(host, CLAP_EXT_TIMER_SUPPORT);

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <clap/ext/gui.h>
-#include <clap/ext/latency.h>
 #include <clap/ext/params.h>
 #include <clap/ext/thread-check.h>
 #include <clap/ext/timer-support.h>
@@ -19,7 +18,6 @@ struct HostExtensions {
   explicit HostExtensions(const clap_host_t* h) : host(h) {}
   const clap_host_t* host;
   const clap_host_gui_t* gui = nullptr;
-  const clap_host_latency_t* latency = nullptr;
   const clap_host_params_t* params = nullptr;
   const clap_host_thread_check_t* thread_check = nullptr;
   const clap_host_timer_support_t* timer = nullptr;  // Linux only: drives the editor's frames

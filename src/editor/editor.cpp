@@ -8,8 +8,11 @@
 
 namespace tessel {
 
-Editor::Editor(std::shared_ptr<PluginParams> params, std::shared_ptr<EditorFeed> feed)
-    : params_(std::move(params)), feed_(feed ? std::move(feed) : std::make_shared<EmptyFeed>()) {}
+Editor::Editor(std::shared_ptr<PluginParams> params, std::shared_ptr<EditorState> state,
+               std::shared_ptr<EditorFeed> feed)
+    : params_(std::move(params)),
+      state_(state ? std::move(state) : std::make_shared<EditorState>()),
+      feed_(feed ? std::move(feed) : std::make_shared<EmptyFeed>()) {}
 
 Editor::~Editor() { close(); }
 
@@ -48,7 +51,7 @@ float Editor::scale() {
 }
 
 EditorSize Editor::scaled_size() {
-  if (!window_) return window_size(pending_ ? *pending_ : params_->editor.size(), scale());
+  if (!window_) return window_size(pending_ ? *pending_ : state_->size(), scale());
   if (!pending_) return window_px_;
   return fit_window(*pending_, drawn_scale_, area_).pixels;
 }
@@ -79,16 +82,15 @@ bool Editor::open(std::uintptr_t parent, EditorHost& host) {
     const float told = scale();
     const float own = window_scale(parent);
     if (own != told) {
-      const EditorSize px = window_size(params_->editor.size(), own);
+      const EditorSize px = window_size(state_->size(), own);
       if (host.request_resize(px.width, px.height)) scale_ = own;
     }
   }
   // The window fits the screen that holds the host's window; the stored size stays for a larger
   // screen later. The host sized its window from get_size, so it is asked for the bounded size.
   area_ = screen_work_area(parent);
-  const WindowFit fit = fit_window(params_->editor.size(), scale_, area_);
-  if (fit.pixels != window_size(params_->editor.size(), scale_))
-    host.request_resize(fit.pixels.width, fit.pixels.height);
+  const WindowFit fit = fit_window(state_->size(), scale_, area_);
+  if (fit.pixels != window_size(state_->size(), scale_)) host.request_resize(fit.pixels.width, fit.pixels.height);
   window_ = EditorWindow::open(parent, fit.pixels, fit.scale, *this);
   if (!window_) {
     host_ = nullptr;
@@ -96,7 +98,7 @@ bool Editor::open(std::uintptr_t parent, EditorHost& host) {
   }
   window_px_ = fit.pixels;
   drawn_scale_ = fit.scale;
-  params_->editor.set_open(true);
+  state_->set_open(true);
   return true;
 }
 
@@ -108,7 +110,7 @@ bool Editor::set_shown(bool shown) {
 
 void Editor::close() {
   if (!window_) return;
-  params_->editor.set_open(false);
+  state_->set_open(false);
   window_.reset();
   set_pending(std::nullopt);
   drag_pointer_.reset();
@@ -130,7 +132,7 @@ void Editor::on_timer() {
 
 void Editor::set_pending(std::optional<EditorSize> size) {
   pending_ = size;
-  params_->editor.set_pending_size(size ? *size : EditorSize{0, 0});
+  state_->set_pending_size(size ? *size : EditorSize{0, 0});
 }
 
 bool Editor::take_resize(EditorSize& physical) {
@@ -139,7 +141,7 @@ bool Editor::take_resize(EditorSize& physical) {
   set_pending(std::nullopt);
   const EditorSize px = fit_window(wanted, drawn_scale(), window_ ? area_ : std::nullopt).pixels;
   if (!host_ || !host_->request_resize(px.width, px.height)) return false;  // refused: dropped
-  params_->editor.set_size(wanted);
+  state_->set_size(wanted);
   window_px_ = px;
   physical = px;
   return true;
@@ -166,7 +168,7 @@ void Editor::follow_corner(std::optional<EditorSize> asked, ImVec2 pointer) {
     largest.height = std::min(largest.height, static_cast<std::uint32_t>(static_cast<float>(area_->height) / s));
   }
   const EditorSize wanted{std::min(asked->width, largest.width), std::min(asked->height, largest.height)};
-  set_pending(wanted == params_->editor.size() ? std::nullopt : std::optional(wanted));
+  set_pending(wanted == state_->size() ? std::nullopt : std::optional(wanted));
 }
 
 void Editor::draw_frame(EditorHost& host, std::optional<ImVec2> pointer) {

@@ -8,19 +8,21 @@
 #include <optional>
 #include <shared_mutex>
 
-#include "editor/editor_bounds.h"
 #include "editor/editor_feed.h"
 #include "editor/editor_frame.h"
 #include "editor/window/editor_window.h"
 #include "panels/editor_ui_state.h"
 #include "params/plugin_params.h"
-#include "params/shared_mutex.h"
+#include "shared/editor_state.h"
+#include "shared/shared_mutex.h"
 
 namespace tessel {
 
 class Editor final : private EditorWindow::Client {
  public:
-  Editor(std::shared_ptr<PluginParams> params, std::shared_ptr<EditorFeed> feed);
+  // `state` is the instance's editor size and open flag; a null one or a null feed gives the
+  // editor its own (an instance without either yet: tests, offline renders).
+  Editor(std::shared_ptr<PluginParams> params, std::shared_ptr<EditorState> state, std::shared_ptr<EditorFeed> feed);
   ~Editor() override;
   Editor(const Editor&) = delete;
   Editor& operator=(const Editor&) = delete;
@@ -83,6 +85,7 @@ class Editor final : private EditorWindow::Client {
   }
   EditorWindow* window() const { return window_.get(); }
   const std::shared_ptr<PluginParams>& params() const { return params_; }
+  const std::shared_ptr<EditorState>& state() const { return state_; }
 
  private:
   bool take_resize(EditorSize& physical) override;
@@ -91,6 +94,7 @@ class Editor final : private EditorWindow::Client {
   void set_pending(std::optional<EditorSize> size);
 
   std::shared_ptr<PluginParams> params_;
+  std::shared_ptr<EditorState> state_;
   std::shared_ptr<EditorFeed> feed_;
   mutable SharedMutex ui_lock_;
   EditorUiState ui_;

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <limits>
 
+#include "core/param_table.h"
 #include "kit/palette.h"
 #include "kit/theme.h"
 #include "panels/layout.h"
-#include "params/param_table.h"
 
 namespace tessel {
 
@@ -40,50 +40,38 @@ void drain_feed(EditorFeed& feed, EditorUiState& state) {
   while (feed.pop_report(r)) state.last_report = r;
 }
 
-ControlValues read_controls(const PluginParams& p) { return control_values(p.plain_settings()); }
+ControlValues read_controls(const PluginParams& p) { return control_values(p.plain_values()); }
 
 void send_gestures(bool held, const ControlValues& e, const ControlValues& c, EditorUiState& state, EditorHost& host) {
-  struct Continuous {
-    GestureSlot slot;
-    std::size_t param;
-    float edited, current;
-  };
-  const Continuous continuous[GESTURE_SLOTS] = {{G_RESPONSE, P_RESPONSE, e.response, c.response},
-                                                {G_LOW, P_LOW, e.low, c.low},
-                                                {G_HIGH, P_HIGH, e.high, c.high},
-                                                {G_GATE, P_GATE, e.gate, c.gate},
-                                                {G_OUTPUT, P_OUTPUT, e.output, c.output}};
-  for (const Continuous& k : continuous) {
-    bool& open = state.gesture_open[k.slot];
-    const bool changed = differs(k.edited, k.current);
+  for (std::size_t param = 0; param < PARAM_COUNT; ++param) {
+    const bool changed = differs(e[param], c[param]);
+    const auto plain = static_cast<double>(e[param]);
+    if (PARAM_DEFS[param].stepped()) {
+      // A click: the whole gesture at once.
+      if (!changed) continue;
+      host.begin(param);
+      host.set(param, plain);
+      host.end(param);
+      continue;
+    }
+    bool& open = state.gesture_open[param];
     if (changed) {
-      if (!open) host.begin(k.param);
+      if (!open) host.begin(param);
       open = true;
-      host.set(k.param, static_cast<double>(k.edited));
+      host.set(param, plain);
     }
     if (!held && open) {
-      host.end(k.param);
+      host.end(param);
       open = false;
     }
   }
-  auto discrete = [&](bool changed, std::size_t param, double plain) {
-    if (!changed) return;
-    host.begin(param);
-    host.set(param, plain);
-    host.end(param);
-  };
-  discrete(e.bypass != c.bypass, P_BYPASS, e.bypass ? 1.0 : 0.0);
-  discrete(e.mode != c.mode, P_MODE, e.mode);
-  discrete(e.listen != c.listen, P_LISTEN, e.listen);
-  discrete(e.sections != c.sections, P_SECTIONS, e.sections);
 }
 
 void end_open_gestures(EditorUiState& state, EditorHost& host) {
-  constexpr std::size_t PARAMS[GESTURE_SLOTS] = {P_RESPONSE, P_LOW, P_HIGH, P_GATE, P_OUTPUT};
-  for (std::size_t slot = 0; slot < GESTURE_SLOTS; ++slot) {
-    if (!state.gesture_open[slot]) continue;
-    host.end(PARAMS[slot]);
-    state.gesture_open[slot] = false;
+  for (std::size_t param = 0; param < PARAM_COUNT; ++param) {
+    if (!state.gesture_open[param]) continue;
+    host.end(param);
+    state.gesture_open[param] = false;
   }
 }
 

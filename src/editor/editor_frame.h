@@ -12,6 +12,7 @@
 #include "panels/control_values.h"
 #include "panels/editor_ui_state.h"
 #include "params/plugin_params.h"
+#include "shared/editor_size.h"
 
 namespace tessel {
 

@@ -79,15 +79,15 @@ void WorkerThread::join() {
 
 std::optional<WorkerHandle> start_worker(float fs, const Fit& initial_fit, std::uint64_t generation,
                                          std::shared_ptr<AnalysisChannels> channels,
-                                         std::shared_ptr<PluginParams> params, std::shared_ptr<ReportQueue> reports) {
+                                         std::shared_ptr<AlignmentSlot> slot, std::shared_ptr<ReportQueue> reports) {
   auto stop = std::make_shared<StopFlag>();
-  auto body = [fs, initial_fit, generation, channels = std::move(channels), params = std::move(params),
+  auto body = [fs, initial_fit, generation, channels = std::move(channels), slot = std::move(slot),
                reports = std::move(reports), stop]() mutable {
     name_current_thread(WORKER_THREAD_NAME);
     // A failure inside the worker ends the thread quietly: the audio path keeps its fit and the
     // editor its last report.
     try {
-      auto store = [params, generation](const Fit& fit) { return params->alignment.publish(fit, generation); };
+      auto store = [slot, generation](const Fit& fit) { return slot->publish(fit, generation); };
       AnalysisWorker worker(fs, initial_fit, std::move(channels), store, std::move(reports));
       worker.run(*stop);
     } catch (...) {

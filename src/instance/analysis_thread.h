@@ -9,8 +9,9 @@
 
 #include "core/analysis_channels.h"
 #include "core/chain.h"
+#include "core/report.h"
 #include "core/stop_flag.h"
-#include "params/plugin_params.h"
+#include "shared/alignment_slot.h"
 
 namespace tessel {
 
@@ -49,12 +50,12 @@ struct WorkerHandle {
 };
 
 // [main-thread] Spawns the thread with copies of fs and initial_fit, sharing channels, the
-// alignment slot (kept alive through its PluginParams) and the report queue. The worker publishes
+// alignment slot and the report queue. The worker publishes
 // its fits into the slot's `generation` only (the one initial_fit was read in), so a state load
 // that writes the slot silences it. Nothing when the thread cannot be created.
 std::optional<WorkerHandle> start_worker(float fs, const Fit& initial_fit, std::uint64_t generation,
                                          std::shared_ptr<AnalysisChannels> channels,
-                                         std::shared_ptr<PluginParams> params, std::shared_ptr<ReportQueue> reports);
+                                         std::shared_ptr<AlignmentSlot> slot, std::shared_ptr<ReportQueue> reports);
 
 // [main-thread] Sets the stop flag and waits for the thread to end: at most the block in hand
 // (with the analysis it may trigger) later. A failure that ended the thread early is ignored.

@@ -1,5 +1,6 @@
 #include "instance/plugin_instance.h"
 
+#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -35,10 +36,10 @@ bool PluginInstance::initialize(float fs) {
   // What the earlier worker left for the editor describes its measurement and its fit, which may
   // no longer be the alignment in use (a state load): the editor hears from the new worker only.
   while (auto stale = report_queue_->claim()) report_queue_->release(stale);
-  const AlignmentSlot::Held held = read_held_fit(params_->alignment);
+  const AlignmentSlot::Held held = read_held_fit(*alignment_);
   const Fit fit = sanitise(held.fit, fs);
   built.engine->install_fit(fit);
-  auto worker = start_worker(fs, fit, held.generation, built.engine->analysis_channels(), params_, report_queue_);
+  auto worker = start_worker(fs, fit, held.generation, built.engine->analysis_channels(), alignment_, report_queue_);
   if (!worker) return false;
   std::unique_ptr<Engine> previous = std::move(built.engine);
   {
@@ -89,7 +90,7 @@ bool PluginInstance::reinitialize_after_load() {
 }
 
 bool PluginInstance::select_layout(std::uint32_t id) {
-  if (id >= 2) return false;
+  if (active_ || id >= std::size(PORT_LAYOUTS)) return false;
   layout_ = id;
   return true;
 }

@@ -1,5 +1,6 @@
-// One plug-in instance as the host sees it, free of CLAP types: the parameter set, the engine, the
-// analysis worker, the queues the editor reads, the port layout and the lifecycle. The CLAP
+// One plug-in instance as the host sees it, free of CLAP types: the parameters, the editor's
+// state, the held alignment, the engine, the analysis worker, the queues the editor reads, the port
+// layout and the lifecycle. The CLAP
 // adapter (clap_plugin.cpp) only translates calls.
 #pragma once
 
@@ -14,6 +15,8 @@
 #include "core/meter_snapshot.h"
 #include "instance/analysis_thread.h"
 #include "params/plugin_params.h"
+#include "shared/alignment_slot.h"
+#include "shared/editor_state.h"
 
 namespace tessel {
 
@@ -40,7 +43,8 @@ class PluginInstance {
   // only the swap of the engines. False when the rate, the channel count or the settings are refused or the thread
   // cannot start; then the previous engine stays (an earlier worker may already be stopped).
   bool initialize(float fs);
-  // [audio-thread] Called on start_processing, the host's reset and after a state load.
+  // [audio-thread] on start_processing and the host's reset; [main-thread] after a state load
+  // (reinitialize_after_load). Takes the plug-in lock, so the two never overlap.
   void reset();
   // [main-thread] Stops the worker; the engine stays until the next initialize.
   void deactivate();
@@ -54,11 +58,16 @@ class PluginInstance {
   // before it. False when that initialize fails.
   bool reinitialize_after_load();
 
-  // [main-thread] Only while not active.
+  // [main-thread] One of PORT_LAYOUTS; refused while active (between a successful initialize and
+  // deactivate), as CLAP allows a layout change only then.
   bool select_layout(std::uint32_t id);
   const PortLayout& layout() const { return PORT_LAYOUTS[layout_]; }
 
+  // [any-thread] The shared records: the parameters (host glue, audio thread, editor), the
+  // editor's size (editor, state), the held alignment (worker, initialize, state).
   const std::shared_ptr<PluginParams>& params() const { return params_; }
+  const std::shared_ptr<EditorState>& editor_state() const { return editor_state_; }
+  const std::shared_ptr<AlignmentSlot>& alignment() const { return alignment_; }
   // [any-thread] Snapshots for the editor (audio thread to editor) and reports (worker to editor).
   const std::shared_ptr<MeterQueue>& meter_queue() const { return meter_queue_; }
   const std::shared_ptr<ReportQueue>& report_queue() const { return report_queue_; }
@@ -76,6 +85,8 @@ class PluginInstance {
   void stop_running_worker();
 
   std::shared_ptr<PluginParams> params_ = std::make_shared<PluginParams>();
+  std::shared_ptr<EditorState> editor_state_ = std::make_shared<EditorState>();
+  std::shared_ptr<AlignmentSlot> alignment_ = std::make_shared<AlignmentSlot>();
   std::shared_ptr<MeterQueue> meter_queue_ = std::make_shared<MeterQueue>(METER_QUEUE_CAPACITY);
   std::shared_ptr<ReportQueue> report_queue_ = std::make_shared<ReportQueue>(REPORT_QUEUE_CAPACITY);
   // The plug-in lock: initialize's swap of the engines, reset, deactivate's hand-over of the worker

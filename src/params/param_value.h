@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "params/param_table.h"
+#include "core/param_table.h"
 
 namespace tessel {
 

@@ -1,15 +1,12 @@
-// The parameter set shared by the instance, the editor and the worker: the nine values, the
-// editor's size and the held alignment.
+// The nine parameter values, shared by the host glue, the audio thread and the editor.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <utility>
 
+#include "core/param_table.h"
 #include "core/settings.h"
-#include "params/alignment_slot.h"
-#include "params/editor_state.h"
-#include "params/param_table.h"
 #include "params/param_value.h"
 
 namespace tessel {
@@ -21,11 +18,8 @@ class PluginParams {
   const ParamValue& operator[](std::size_t i) const { return values_[i]; }
   // [any-thread] The modulated plain values as the record the audio path uses.
   Settings settings() const;
-  // [any-thread] The same record of the values without modulation, as the editor shows them.
-  Settings plain_settings() const;
-
-  EditorState editor;
-  AlignmentSlot alignment;
+  // [any-thread] The values without modulation, as the editor shows them and a save writes them.
+  ParamValues plain_values() const;
 
  private:
   template <std::size_t... I>

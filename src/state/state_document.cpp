@@ -28,12 +28,6 @@ constexpr std::array<std::size_t, PARAM_COUNT> sorted_params() {
 // host's thread leaves a thread record of the Windows runtime behind at every unload.
 constexpr std::array<std::size_t, PARAM_COUNT> PARAMS_IN_ID_ORDER = sorted_params();
 
-std::optional<std::size_t> param_index_of_id(std::string_view id) {
-  for (std::size_t i = 0; i < PARAM_COUNT; ++i)
-    if (id == PARAM_DEFS[i].id) return i;
-  return std::nullopt;
-}
-
 void append_param_value(std::string& out, const ParamDef& pdef, double plain) {
   plain = clamp_plain(pdef, plain);
   switch (pdef.kind) {

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "core/chain.h"
-#include "params/editor_state.h"
-#include "params/param_table.h"
+#include "core/param_table.h"
+#include "shared/editor_size.h"
 #include "tessel_version.h"
 
 namespace tessel {

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "clap/clap_extra.h"
+#include "core/param_table.h"
 #include "editor/editor.h"
 #include "embed_host.h"
 #include "gl_driver_pin.h"
 #include "handle_count.h"
 #include "kit/palette.h"
-#include "params/param_table.h"
 #include "ui/tests/panel_fixture.h"
 
 #if defined(_WIN32)
@@ -626,10 +626,10 @@ TEST(EditorWindow, ReopeningKeepsTheViewAndTheReportAndDrawsTheSamePixels) {
   HostWindow window(1100, 700);
   ASSERT_TRUE(window.ok());
   auto params = std::make_shared<PluginParams>();
-  Editor editor(params, nullptr);
+  Editor editor(params, nullptr, nullptr);
   QuietHost host;
   ASSERT_TRUE(editor.open(window.native(), host));
-  EXPECT_TRUE(params->editor.open());
+  EXPECT_TRUE(editor.state()->open());
   editor.window()->keep_pixels(true);
   for (int i = 0; i < 3; ++i) editor.on_timer();
   std::vector<std::uint8_t> rgba;
@@ -652,7 +652,7 @@ TEST(EditorWindow, ReopeningKeepsTheViewAndTheReportAndDrawsTheSamePixels) {
   });
   editor.close();
   EXPECT_FALSE(editor.is_open());
-  EXPECT_FALSE(params->editor.open());
+  EXPECT_FALSE(editor.state()->open());
   EXPECT_TRUE(editor.set_scale(1.0)) << "accepted again once closed";
   ASSERT_TRUE(editor.open(window.native(), host));
   editor.on_timer();
@@ -668,8 +668,9 @@ TEST(EditorWindow, AStoredSizeBeyondTheLargestWindowOpensBounded) {
   HostWindow window(1100, 700);
   ASSERT_TRUE(window.ok());
   auto params = std::make_shared<PluginParams>();
-  params->editor.set_size({16384, 16384});
-  Editor editor(params, nullptr);
+  auto state = std::make_shared<EditorState>();
+  state->set_size({16384, 16384});
+  Editor editor(params, state, nullptr);
   ASSERT_TRUE(editor.set_scale(1.0));
   QuietHost host;
   ASSERT_TRUE(editor.open(window.native(), host));
@@ -681,7 +682,7 @@ TEST(EditorWindow, AStoredSizeBeyondTheLargestWindowOpensBounded) {
   editor.on_timer();
   EXPECT_GE(editor.window()->frames_drawn(), 1u);
   editor.close();
-  EXPECT_EQ(params->editor.size(), (EditorSize{16384, 16384})) << "the stored size is kept";
+  EXPECT_EQ(editor.state()->size(), (EditorSize{16384, 16384})) << "the stored size is kept";
 }
 
 // What the audio thread and the worker send the editor, filled by the test.
@@ -720,7 +721,7 @@ TEST(EditorWindow, FramesOnlyWhenSomethingChanges) {
   ASSERT_TRUE(window.ok());
   auto params = std::make_shared<PluginParams>();
   auto feed = std::make_shared<TestFeed>();
-  Editor editor(params, feed);
+  Editor editor(params, std::make_shared<EditorState>(), feed);
   QuietHost host;
   ASSERT_TRUE(editor.open(window.native(), host));
   const std::uintptr_t child = window.child();
@@ -812,8 +813,9 @@ TEST(EditorWindow, TheWindowFitsTheScreen) {
     SCOPED_TRACE(std::to_string(c.stored.width) + " x " + std::to_string(c.stored.height) + " at " +
                  std::to_string(c.scale));
     auto params = std::make_shared<PluginParams>();
-    params->editor.set_size(c.stored);
-    Editor editor(params, nullptr);
+    auto state = std::make_shared<EditorState>();
+    state->set_size(c.stored);
+    Editor editor(params, state, nullptr);
     ASSERT_TRUE(editor.set_scale(c.scale));
     QuietHost host;
     ASSERT_TRUE(editor.open(window.native(), host));
@@ -833,7 +835,7 @@ TEST(EditorWindow, TheWindowFitsTheScreen) {
     editor.on_timer();
     EXPECT_GE(editor.window()->frames_drawn(), 1u);
     editor.close();
-    EXPECT_EQ(params->editor.size(), c.stored) << "the stored size is kept";
+    EXPECT_EQ(state->size(), c.stored) << "the stored size is kept";
   }
 }
 
@@ -843,7 +845,7 @@ TEST(EditorWindow, ClosingEndsOpenGesturesAndAHiddenWindowDrawsNothing) {
   HostWindow window(1100, 700);
   ASSERT_TRUE(window.ok());
   auto params = std::make_shared<PluginParams>();
-  Editor editor(params, nullptr);
+  Editor editor(params, nullptr, nullptr);
   struct Recorder final : EditorHost {
     std::vector<std::size_t> ended;
     void begin(std::size_t) override {}
@@ -872,11 +874,11 @@ TEST(EditorWindow, ClosingEndsOpenGesturesAndAHiddenWindowDrawsNothing) {
 #endif
   }
   EXPECT_GE(editor.window()->frames_drawn(), drawn + 1) << "no frames once shown again";
-  editor.edit_ui_state([](EditorUiState& s) { s.gesture_open[G_LOW] = s.gesture_open[G_OUTPUT] = true; });
+  editor.edit_ui_state([](EditorUiState& s) { s.gesture_open[P_LOW] = s.gesture_open[P_OUTPUT] = true; });
   editor.close();
   EXPECT_EQ(host.ended, (std::vector<std::size_t>{P_LOW, P_OUTPUT}));
   const EditorUiState s = editor.ui_state();
-  EXPECT_FALSE(s.gesture_open[G_LOW] || s.gesture_open[G_OUTPUT]);
+  EXPECT_FALSE(s.gesture_open[P_LOW] || s.gesture_open[P_OUTPUT]);
 }
 
 // A GL context of the host's own, current on the host's GUI thread.
@@ -973,7 +975,7 @@ TEST(EditorWindow, AParentDestroyedFirstLeavesTheHostsGlObjectsAlone) {
   gl.make_textures();
   ASSERT_EQ(gl.textures_alive(), HostGl::TEXTURES);
   auto params = std::make_shared<PluginParams>();
-  Editor editor(params, nullptr);
+  Editor editor(params, nullptr, nullptr);
   QuietHost host;
   ASSERT_TRUE(editor.open(window.native(), host));
   editor.on_timer();
@@ -993,7 +995,7 @@ TEST(EditorWindow, TheHostsGlContextStaysCurrent) {
   ASSERT_TRUE(gl.ok());
   ASSERT_TRUE(gl.current());
   auto params = std::make_shared<PluginParams>();
-  Editor editor(params, nullptr);
+  Editor editor(params, nullptr, nullptr);
   QuietHost host;
   ASSERT_TRUE(editor.open(window.native(), host));
   EXPECT_TRUE(gl.current()) << "after opening";
@@ -1036,7 +1038,7 @@ TEST(EditorWindow, ReopeningManyTimesGrowsNothing) {
   HostWindow window(1100, 700);
   ASSERT_TRUE(window.ok());
   auto params = std::make_shared<PluginParams>();
-  Editor editor(params, nullptr);
+  Editor editor(params, nullptr, nullptr);
   QuietHost host;
   auto cycle = [&] {
     ASSERT_TRUE(editor.open(window.native(), host));
@@ -1050,7 +1052,7 @@ TEST(EditorWindow, ReopeningManyTimesGrowsNothing) {
   EXPECT_EQ(thread_windows(), windows) << "a window kept per opening";
   // An editor object of each instance, opened and closed: no handle stays behind when it goes.
   auto instance = [&] {
-    Editor other(std::make_shared<PluginParams>(), nullptr);
+    Editor other(std::make_shared<PluginParams>(), nullptr, nullptr);
     ASSERT_TRUE(other.open(window.native(), host));
     other.on_timer();
     other.close();
@@ -1084,7 +1086,7 @@ TEST(EditorWindow, WithoutAHostScaleTheScreensDpiSetsTheSize) {
   ASSERT_TRUE(window.ok());
   window.set_resources("Xft.dpi:\t144\n");
   auto params = std::make_shared<PluginParams>();
-  Editor editor(params, nullptr);
+  Editor editor(params, nullptr, nullptr);
   EXPECT_EQ(editor.scaled_size(), (EditorSize{1560, 975}));
   QuietHost host;
   ASSERT_TRUE(editor.open(window.native(), host));
@@ -1093,7 +1095,7 @@ TEST(EditorWindow, WithoutAHostScaleTheScreensDpiSetsTheSize) {
   EXPECT_EQ(w, 1560);
   EXPECT_EQ(h, 975);
   editor.close();
-  Editor told(params, nullptr);
+  Editor told(params, nullptr, nullptr);
   EXPECT_TRUE(told.set_scale(1.0));
   EXPECT_EQ(told.scaled_size(), (EditorSize{1040, 650}));
   window.set_resources("");
@@ -1102,7 +1104,7 @@ TEST(EditorWindow, WithoutAHostScaleTheScreensDpiSetsTheSize) {
 
 TEST(EditorWindow, OpeningFailsCleanlyWithoutAWindow) {
   auto params = std::make_shared<PluginParams>();
-  Editor editor(params, nullptr);
+  Editor editor(params, nullptr, nullptr);
   QuietHost host;
 #if defined(_WIN32)
   EXPECT_FALSE(editor.open(0x7ffffff0u, host)) << "not a window";
@@ -1115,7 +1117,7 @@ TEST(EditorWindow, OpeningFailsCleanlyWithoutAWindow) {
   setenv("DISPLAY", saved.c_str(), 1);
 #endif
   EXPECT_FALSE(editor.is_open());
-  EXPECT_FALSE(params->editor.open());
+  EXPECT_FALSE(editor.state()->open());
 }
 
 }  // namespace

@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "clap/clap_gui.h"
+#include "clap/clap_params.h"
 #include "common/ui/tests/support/headless_gui.h"
+#include "core/param_table.h"
 #include "editor/editor.h"
 #include "editor/window/editor_dpi.h"
-#include "params/param_table.h"
 #include "test_host.h"
 
 using namespace tessel;
@@ -119,26 +120,26 @@ TEST(Reports, TheLastOneIsKept) {
 TEST(Controls, ReadFromTheParameters) {
   PluginParams p;
   ControlValues v = read_controls(p);
-  EXPECT_EQ(v.sections, 4);
-  EXPECT_EQ(v.response, 1.5f);
-  EXPECT_EQ(v.low, 60.0f);
-  EXPECT_EQ(v.mode, 0);
+  EXPECT_EQ(v.step(P_SECTIONS), 4);
+  EXPECT_EQ(v[P_RESPONSE], 1.5f);
+  EXPECT_EQ(v[P_LOW], 60.0f);
+  EXPECT_EQ(v.step(P_MODE), 0);
   p[P_MODE].set_plain(2);
   p[P_LISTEN].set_plain(1);
   p[P_SECTIONS].set_plain(1);
   p[P_BYPASS].set_plain(1);
   v = read_controls(p);
-  EXPECT_EQ(v.mode, 2);
-  EXPECT_EQ(v.listen, 1);
-  EXPECT_EQ(v.sections, 1);
-  EXPECT_TRUE(v.bypass);
+  EXPECT_EQ(v.step(P_MODE), 2);
+  EXPECT_EQ(v.step(P_LISTEN), 1);
+  EXPECT_EQ(v.step(P_SECTIONS), 1);
+  EXPECT_TRUE(v.on(P_BYPASS));
   // The knobs show what the host set, never its modulation.
   p[P_OUTPUT].set_plain(3.0);
   p[P_OUTPUT].set_modulation(0.25);
   p[P_MODE].set_modulation(-1.0);
   v = read_controls(p);
-  EXPECT_EQ(v.output, 3.0f);
-  EXPECT_EQ(v.mode, 2);
+  EXPECT_EQ(v[P_OUTPUT], 3.0f);
+  EXPECT_EQ(v.step(P_MODE), 2);
 }
 
 TEST(Gestures, ContinuousStayOpenWhileHeldAndEndOnRelease) {
@@ -146,18 +147,18 @@ TEST(Gestures, ContinuousStayOpenWhileHeldAndEndOnRelease) {
   Recorder r;
   ControlValues c;
   ControlValues e = c;
-  e.low = 70.0f;
+  e[P_LOW] = 70.0f;
   send_gestures(true, e, c, s, r);  // drag, first step
-  c.low = 70.0f;                    // the host took it
+  c[P_LOW] = 70.0f;                 // the host took it
   e = c;
   send_gestures(true, e, c, s, r);  // held, no movement: nothing
-  e.low = 80.0f;
+  e[P_LOW] = 80.0f;
   send_gestures(true, e, c, s, r);
-  c.low = 80.0f;
+  c[P_LOW] = 80.0f;
   e = c;
   send_gestures(false, e, c, s, r);  // released
   EXPECT_EQ(r.log, (std::vector<std::string>{"begin low", "set low 70", "set low 80", "end low"}));
-  EXPECT_FALSE(s.gesture_open[G_LOW]);
+  EXPECT_FALSE(s.gesture_open[P_LOW]);
 }
 
 TEST(Gestures, ChangeWithoutAButtonIsACompleteGesture) {
@@ -165,8 +166,8 @@ TEST(Gestures, ChangeWithoutAButtonIsACompleteGesture) {
   Recorder r;
   ControlValues c;
   ControlValues e = c;
-  e.output = -3.5f;
-  e.gate = NAN;  // NaN counts as a change
+  e[P_OUTPUT] = -3.5f;
+  e[P_GATE] = NAN;  // NaN counts as a change
   send_gestures(false, e, c, s, r);
   EXPECT_EQ(r.log, (std::vector<std::string>{"begin gate", "set gate nan", "end gate", "begin output",
                                              "set output -3.5", "end output"}));
@@ -177,14 +178,14 @@ TEST(Gestures, DiscreteInOneFrameInTheirOrder) {
   Recorder r;
   ControlValues c;
   ControlValues e = c;
-  e.sections = 2;
-  e.listen = 2;
-  e.mode = 1;
-  e.bypass = true;
+  e[P_SECTIONS] = 2;
+  e[P_LISTEN] = 2;
+  e[P_MODE] = 1;
+  e[P_BYPASS] = 1;
   send_gestures(true, e, c, s, r);  // a held button changes nothing for discrete controls
-  EXPECT_EQ(r.log, (std::vector<std::string>{"begin bypass", "set bypass 1", "end bypass", "begin mode", "set mode 1",
-                                             "end mode", "begin listen", "set listen 2", "end listen", "begin sections",
-                                             "set sections 2", "end sections"}));
+  EXPECT_EQ(r.log, (std::vector<std::string>{"begin mode", "set mode 1", "end mode", "begin sections", "set sections 2",
+                                             "end sections", "begin listen", "set listen 2", "end listen",
+                                             "begin bypass", "set bypass 1", "end bypass"}));
 }
 
 TEST(ResizeCorner, SizeFromThePointer) {
@@ -269,6 +270,7 @@ struct GlueFixture : ::testing::Test {
   clap_host_params_t host_params{};
   std::shared_ptr<PluginParams> params = std::make_shared<PluginParams>();
   HostExtensions extensions{host.host()};
+  ParamEventQueue events{PARAM_EVENT_QUEUE_CAPACITY};
   std::unique_ptr<ClapGuiExtension> glue;
   void SetUp() override {
     host_params.request_flush = [](const clap_host_t* h) {
@@ -277,7 +279,7 @@ struct GlueFixture : ::testing::Test {
     host.user = this;
     host.extensions[CLAP_EXT_PARAMS] = &host_params;
     extensions.look_up();
-    glue = std::make_unique<ClapGuiExtension>(extensions, params, nullptr);
+    glue = std::make_unique<ClapGuiExtension>(extensions, params, nullptr, nullptr, events);
   }
 };
 
@@ -292,7 +294,7 @@ TEST_F(GlueFixture, EventsReachTheHostInOrderAndValuesApplyWhenHandedOver) {
   EXPECT_EQ((*params)[P_LOW].plain(), 60.0) << "unchanged until handed to the host";
 
   tessel::testing::OutputEvents out;
-  glue->send_events(out.get(), *params);
+  send_editor_events(events, out.get(), *params);
   ASSERT_EQ(out.events.size(), 6u);
   const std::uint16_t types[6] = {CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_VALUE, CLAP_EVENT_PARAM_GESTURE_END,
                                   CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_VALUE, CLAP_EVENT_PARAM_GESTURE_END};
@@ -324,7 +326,7 @@ TEST_F(GlueFixture, EventsReachTheHostInOrderAndValuesApplyWhenHandedOver) {
   EXPECT_EQ((*params)[P_MODE].plain(), 2.0);
 
   tessel::testing::OutputEvents again;
-  glue->send_events(again.get(), *params);
+  send_editor_events(events, again.get(), *params);
   EXPECT_TRUE(again.events.empty());
 }
 
@@ -334,7 +336,7 @@ TEST_F(GlueFixture, AFullQueueDropsTheNewEventsAndStillAsksForAFlush) {
   for (std::size_t i = 0; i < PARAM_EVENT_QUEUE_CAPACITY + 10; ++i) glue->set(P_GATE, value(i));
   EXPECT_EQ(flushes, static_cast<int>(PARAM_EVENT_QUEUE_CAPACITY + 10));
   tessel::testing::OutputEvents out;
-  glue->send_events(out.get(), *params);
+  send_editor_events(events, out.get(), *params);
   ASSERT_EQ(out.events.size(), PARAM_EVENT_QUEUE_CAPACITY);
   const auto sent = [&](std::size_t i) {
     return from_host(PARAM_DEFS[P_GATE],
@@ -347,7 +349,7 @@ TEST_F(GlueFixture, AFullQueueDropsTheNewEventsAndStillAsksForAFlush) {
 
 TEST(EditorObject, SizeAndScaleRules) {
   auto params = std::make_shared<PluginParams>();
-  Editor editor(params, nullptr);
+  Editor editor(params, nullptr, nullptr);
   EXPECT_EQ(editor.scaled_size(), (EditorSize{1040, 650}));
   EXPECT_TRUE(editor.set_scale(2.0));
   EXPECT_EQ(editor.scaled_size(), (EditorSize{2080, 1300}));
@@ -367,7 +369,7 @@ TEST(EditorObject, ScaleAndWindowBounds) {
                                             {INFINITY, false}, {-INFINITY, false}, {NAN, false},     {1e300, false},
                                             {3.0, true},       {1e-300, false},    {4.0000001, true}};
   for (const auto& [scale, ok] : scales) {
-    Editor editor(std::make_shared<PluginParams>(), nullptr);
+    Editor editor(std::make_shared<PluginParams>(), nullptr, nullptr);
     ASSERT_TRUE(editor.set_scale(1.5));
     EXPECT_EQ(editor.set_scale(scale), ok) << scale;
     EXPECT_EQ(editor.scale(), ok ? static_cast<float>(scale) : 1.5f) << "a refused scale leaves the old: " << scale;
@@ -380,12 +382,12 @@ TEST(EditorObject, ScaleAndWindowBounds) {
   for (const Case& c : {Case{{16384, 16384}, 1.0, {7680, 4320}}, Case{{1040, 650}, 8.0, {7680, 4320}},
                         Case{{960, 540}, 8.0, {7680, 4320}}, Case{{960, 610}, 0.25, {240, 153}},
                         Case{{7680, 4320}, 1.0, {7680, 4320}}, Case{{7681, 100}, 1.0, {7680, 100}}}) {
-    auto params = std::make_shared<PluginParams>();
-    params->editor.set_size(c.stored);
-    Editor editor(params, nullptr);
+    auto state = std::make_shared<EditorState>();
+    state->set_size(c.stored);
+    Editor editor(std::make_shared<PluginParams>(), state, nullptr);
     ASSERT_TRUE(editor.set_scale(c.scale));
     EXPECT_EQ(editor.scaled_size(), c.window) << c.stored.width << " x " << c.stored.height << " at " << c.scale;
-    EXPECT_EQ(params->editor.size(), c.stored) << "the stored size stays as it was";
+    EXPECT_EQ(state->size(), c.stored) << "the stored size stays as it was";
   }
 }
 
@@ -394,7 +396,8 @@ TEST(EditorObject, ScaleAndWindowBounds) {
 struct EditorFrameFixture : ::testing::Test {
   HeadlessGui gui{ImVec2(1040, 650)};
   std::shared_ptr<PluginParams> params = std::make_shared<PluginParams>();
-  Editor editor{params, nullptr};
+  std::shared_ptr<EditorState> state = std::make_shared<EditorState>();
+  Editor editor{params, state, nullptr};
   Recorder gestures;
   EditorFrameFixture() { editor.set_scale(1.0); }
   void frame() {
@@ -416,7 +419,7 @@ TEST_F(EditorFrameFixture, APressOnTheCornerWithoutMovingChangesNothing) {
   for (const ImVec2 p : {ImVec2(1035, 645), ImVec2(1039.5f, 649.5f), ImVec2(1029, 639), ImVec2(1034, 644)}) {
     press_at(p);
     EXPECT_EQ(editor.scaled_size(), (EditorSize{1040, 650})) << p.x << ", " << p.y;
-    EXPECT_EQ(params->editor.pending_size().width, 0u) << p.x << ", " << p.y;
+    EXPECT_EQ(state->pending_size().width, 0u) << p.x << ", " << p.y;
     gui.release();
     frame();
   }
@@ -425,8 +428,8 @@ TEST_F(EditorFrameFixture, APressOnTheCornerWithoutMovingChangesNothing) {
   gui.move(ImVec2(1200.4f, 700.5f));
   frame();
   EXPECT_EQ(editor.scaled_size(), (EditorSize{1206, 707})) << "the pending size first";
-  EXPECT_EQ(params->editor.pending_size(), (EditorSize{1206, 707}));
-  EXPECT_EQ(params->editor.size(), (EditorSize{1040, 650})) << "not stored before the host agrees";
+  EXPECT_EQ(state->pending_size(), (EditorSize{1206, 707}));
+  EXPECT_EQ(state->size(), (EditorSize{1040, 650})) << "not stored before the host agrees";
   gui.release();
   frame();
 }
@@ -436,17 +439,17 @@ TEST_F(EditorFrameFixture, ADragAsksNoMoreThanTheLargestWindowAndNothingUnchange
   press_at(ImVec2(1034, 644));
   gui.move(ImVec2(20000, 9000));
   frame();
-  EXPECT_EQ(params->editor.pending_size(), MAX_WINDOW_PIXELS);
+  EXPECT_EQ(state->pending_size(), MAX_WINDOW_PIXELS);
   gui.move(ImVec2(1034.2f, 644.3f));
   frame();
-  EXPECT_EQ(params->editor.pending_size().width, 0u) << "the stored size is not asked for";
+  EXPECT_EQ(state->pending_size().width, 0u) << "the stored size is not asked for";
   gui.release();
   frame();
   ASSERT_TRUE(editor.set_scale(4.0));
   press_at(ImVec2(1034, 644));
   gui.move(ImVec2(5000, 5000));
   frame();
-  EXPECT_EQ(params->editor.pending_size(), (EditorSize{1920, 1080})) << "7680 x 4320 at scale 4";
+  EXPECT_EQ(state->pending_size(), (EditorSize{1920, 1080})) << "7680 x 4320 at scale 4";
   gui.release();
   frame();
 }

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   }
   auto params = std::make_shared<PluginParams>();
   auto feed = std::make_shared<Feed>();
-  Editor editor(params, feed);
+  Editor editor(params, std::make_shared<EditorState>(), feed);
   Host host;
   if (!editor.open(window.native(), host)) {
     std::fprintf(stderr, "the editor did not open\n");

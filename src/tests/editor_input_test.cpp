@@ -10,7 +10,7 @@
 #include "common/ui/tests/support/headless_gui.h"
 #include "editor/editor_frame.h"
 #include "editor/window/pugl_keys.h"
-#include "params/param_table.h"
+#include "core/param_table.h"
 
 using namespace tessel;
 using tessel::testing::HeadlessGui;

@@ -51,7 +51,7 @@ struct Render {
   bool ok = false;
   float scale;
   Render(EditorSize size, float s, bool longest) : scale(s) {
-    Editor editor(std::make_shared<PluginParams>(), nullptr);
+    Editor editor(std::make_shared<PluginParams>(), nullptr, nullptr);
     editor.edit_ui_state([&](EditorUiState& st) { fill(st, longest); });
     tools::RenderRequest r;
     r.size = size;

@@ -37,7 +37,7 @@ struct Rendered {
   std::string error;
   bool ok;
   Rendered(float scale, kit::View view, bool rgba_font_texture = false) {
-    Editor editor(std::make_shared<PluginParams>(), nullptr);
+    Editor editor(std::make_shared<PluginParams>(), nullptr, nullptr);
     tools::RenderRequest r;
     r.scale = scale;
     r.view = view;

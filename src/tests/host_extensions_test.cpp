@@ -56,7 +56,7 @@ TEST(HostExtensions, LookUpAsksOnceAndTheMainThreadLookLeavesTheThreadCheck) {
   ext.look_up();
   EXPECT_EQ(ext.thread_check, &check);
   EXPECT_EQ(ext.params, nullptr);
-  std::vector<std::string> ids = {"clap.gui", "clap.latency", "clap.params", "clap.voice-info", "clap.thread-check"};
+  std::vector<std::string> ids = {"clap.gui", "clap.params", "clap.thread-check"};
 #if !defined(_WIN32)
   ids.insert(ids.end(), {"clap.timer-support", "clap.posix-fd-support"});
 #endif

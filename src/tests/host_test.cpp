@@ -67,22 +67,18 @@ TEST_F(HostTest, DescriptorAndFactory) {
 
 TEST_F(HostTest, InitLooksUpHostExtensions) {
   auto p = make();
-  for (const char* id : {"clap.gui", "clap.latency", "clap.params", "clap.voice-info", "clap.thread-check"})
-    EXPECT_GE(host.asked[id], 1) << id;
+  for (const char* id : {"clap.gui", "clap.params", "clap.thread-check"}) EXPECT_GE(host.asked[id], 1) << id;
 }
 
 TEST_F(HostTest, ExtensionsOfferedAndRefused) {
   auto p = make();
-  for (const char* id : {"clap.audio-ports", "clap.audio-ports-config", "clap.latency", "clap.params",
-                         "clap.remote-controls/2", "clap.render", "clap.state", "clap.tail"})
+  for (const char* id : {"clap.audio-ports", "clap.audio-ports-config", "clap.latency", "clap.params", "clap.render",
+                         "clap.state", "clap.tail"})
     EXPECT_NE(p->get_extension(p.get(), id), nullptr) << id;
-  for (const char* id :
-       {"clap.note-ports", "clap.voice-info", "clap.audio-ports ", "CLAP.PARAMS", "", "clap.thread-check"})
+  // Remote controls would have no page to offer.
+  for (const char* id : {"clap.note-ports", "clap.voice-info", "clap.remote-controls/2", "clap.audio-ports ",
+                         "CLAP.PARAMS", "", "clap.thread-check"})
     EXPECT_EQ(p->get_extension(p.get(), id), nullptr) << id;
-  const auto* rc = ext<clap_plugin_remote_controls_t>(p.get(), CLAP_EXT_REMOTE_CONTROLS);
-  EXPECT_EQ(rc->count(p.get()), 0u);
-  clap_remote_controls_page_t page{};
-  EXPECT_FALSE(rc->get(p.get(), 0, &page));
   const auto* render = ext<clap_plugin_render_t>(p.get(), CLAP_EXT_RENDER);
   EXPECT_TRUE(render->set(p.get(), CLAP_RENDER_OFFLINE));
   EXPECT_TRUE(render->set(p.get(), CLAP_RENDER_REALTIME));

@@ -1,4 +1,4 @@
-#include "params/param_table.h"
+#include "core/param_table.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 
 #include "comma_locale.h"
 #include "params/plugin_params.h"
+#include "shared/alignment_slot.h"
+#include "shared/editor_state.h"
 
 using namespace tessel;
 
@@ -161,8 +163,7 @@ TEST(PluginParams, ModulationMovesOnlyTheModulatedValue) {
   EXPECT_EQ(params[P_OUTPUT].plain(), 12.0);
 }
 
-TEST(PluginParams, FreshSetHoldsTheDefaultEditorSizeAndNoAlignment) {
-  PluginParams params;
-  EXPECT_EQ(params.editor.size(), (EditorSize{1040, 650}));
-  EXPECT_EQ(params.alignment.read(), Fit{});
+TEST(SharedRecords, FreshOnesHoldTheDefaultEditorSizeAndNoAlignment) {
+  EXPECT_EQ(EditorState{}.size(), (EditorSize{1040, 650}));
+  EXPECT_EQ(AlignmentSlot{}.read(), Fit{});
 }

@@ -69,7 +69,7 @@ struct Rendered {
   std::string error;
   bool ok;
   Rendered(float scale, kit::View view, const AnalysisReport& report) {
-    Editor editor(std::make_shared<PluginParams>(), nullptr);
+    Editor editor(std::make_shared<PluginParams>(), nullptr, nullptr);
     editor.edit_ui_state([&](EditorUiState& s) { s.last_report = report; });
     tools::RenderRequest r;
     r.scale = scale;

@@ -95,7 +95,7 @@ class ClapRig {
     p_ = create_clap_plugin(host_.host());
     EXPECT_TRUE(p_->init(p_));
     EXPECT_TRUE(instance().select_layout(layout));
-    if (held) instance().params()->alignment.write(*held);
+    if (held) instance().alignment()->write(*held);
     for (auto [index, value] : params) (*instance().params())[index].set_plain(value);
     EXPECT_TRUE(p_->activate(p_, fs, 1, 4096));
     EXPECT_TRUE(p_->start_processing(p_));
@@ -120,7 +120,7 @@ TEST(PluginInstance, InitializeInstallsTheHeldFitSanitisedAndHeardAtOnce) {
   Fit held = three_sections();
   held.sections[1].fc = 30000.0f;  // beyond 0.45 fs: sanitised
   PluginInstance inst;
-  inst.params()->alignment.write(held);
+  inst.alignment()->write(held);
   ASSERT_TRUE(inst.initialize(48000));
   ASSERT_NE(inst.engine(), nullptr);
   EXPECT_EQ(inst.engine()->current_chain().fit(), sanitise(held, 48000));

@@ -62,11 +62,13 @@ class Publisher {
 
 TEST(StateConcurrency, SaveWhileTheWorkerPublishesNeverTearsTheFit) {
   PluginParams params;
-  params.alignment.write(fit_a());
-  Publisher publisher(params.alignment);
+  EditorState editor;
+  AlignmentSlot alignment;
+  alignment.write(fit_a());
+  Publisher publisher(alignment);
   int seen_a = 0, seen_b = 0;
   for (int i = 0; i < 2000 || seen_a == 0 || seen_b == 0; ++i) {
-    const auto saved = read_state_document(save_state_document(params));
+    const auto saved = read_state_document(save_state_document(params, editor, alignment));
     ASSERT_TRUE(saved && saved->fit);
     const Fit f = *saved->fit;
     ASSERT_TRUE(f == fit_a() || f == fit_b()) << write_fit_document(f);
@@ -101,13 +103,13 @@ TEST(StateConcurrency, LoadWhileProcessingAndPublishing) {
   const std::string loaded = tessel::testing::default_with(
       {{R"("count\":0)", R"("count\":2)"}, {R"("mode":{"string":"follow"})", R"("mode":{"string":"hold"})"}});
   {
-    Publisher publisher(inst.params()->alignment);
+    Publisher publisher(*inst.alignment());
     for (int i = 0; i < 200; ++i) {
-      ASSERT_TRUE(load_state_document(*inst.params(), loaded));
+      ASSERT_TRUE(load_state_document(*inst.params(), *inst.editor_state(), *inst.alignment(), loaded));
       ASSERT_TRUE(inst.reinitialize_after_load());
       Fit loaded_fit;
       loaded_fit.count = 2;
-      const Fit f = inst.params()->alignment.read();
+      const Fit f = inst.alignment()->read();
       ASSERT_TRUE(f == fit_a() || f == fit_b() || f == loaded_fit);
     }
   }
@@ -159,7 +161,7 @@ TEST(StateConcurrency, LoadTimedAgainstAnAcceptedFitKeepsSavedAndHeardTheSame) {
     PluginInstance inst;
     ASSERT_TRUE(inst.initialize(fs));
     play(inst, main, side, 0, 94 * 256);
-    ASSERT_TRUE(inst.params()->alignment.read().flip);
+    ASSERT_TRUE(inst.alignment()->read().flip);
   }
   for (int round = 0; round < 29; ++round) {
     SCOPED_TRACE(round);
@@ -168,16 +170,16 @@ TEST(StateConcurrency, LoadTimedAgainstAnAcceptedFitKeepsSavedAndHeardTheSame) {
     play(inst, main, side, 0, 93 * 256);
     play(inst, main, side, 93 * 256, 256, false);
     std::this_thread::sleep_for(std::chrono::microseconds(500 * round));
-    ASSERT_TRUE(load_state_document(*inst.params(), document));
+    ASSERT_TRUE(load_state_document(*inst.params(), *inst.editor_state(), *inst.alignment(), document));
     ASSERT_TRUE(inst.reinitialize_after_load());
-    EXPECT_EQ(inst.params()->alignment.read(), restored);
+    EXPECT_EQ(inst.alignment()->read(), restored);
     EXPECT_EQ(inst.engine()->current_chain().fit(), sanitise(restored, fs));
     EXPECT_FALSE(inst.report_queue()->pop());
 
     // HOLD: more audio and analyses change neither, and the reports show the restored alignment.
     play(inst, main, side, 94 * 256, 66 * 256);
     play(inst, main, side, 0, 256, false);
-    EXPECT_EQ(inst.params()->alignment.read(), restored);
+    EXPECT_EQ(inst.alignment()->read(), restored);
     EXPECT_EQ(inst.engine()->current_chain().fit(), sanitise(restored, fs));
     EXPECT_EQ(inst.engine()->crossfade(), Crossfade::Idle);
     int reports = 0;

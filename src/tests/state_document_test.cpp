@@ -47,42 +47,53 @@ const std::string_view FIT_DEFAULT =
     R"({\"flip\":false,\"count\":0,\"sections\":[{\"fc\":1000.0,\"q\":0.7},{\"fc\":1000.0,\"q\":0.7},)"
     R"({\"fc\":1000.0,\"q\":0.7},{\"fc\":1000.0,\"q\":0.7}]})";
 
+// One instance's records as a project keeps them.
+struct Records {
+  PluginParams params;
+  EditorState editor;
+  AlignmentSlot alignment;
+};
+std::string save(const Records& r) { return save_state_document(r.params, r.editor, r.alignment); }
+bool load(Records& r, std::string_view document) {
+  return load_state_document(r.params, r.editor, r.alignment, document);
+}
+
 // What a fresh instance saves after loading `document`, and whether the load succeeded.
 std::pair<bool, std::string> load_then_save(std::string_view document) {
-  PluginParams params;
-  const bool ok = load_state_document(params, document);
-  return {ok, save_state_document(params)};
+  Records r;
+  const bool ok = load(r, document);
+  return {ok, save(r)};
 }
 
 }  // namespace
 
 TEST(StateDocument, FreshInstanceWritesTheDefaultDocument) {
-  PluginParams params;
-  EXPECT_EQ(save_state_document(params), DEFAULT_DOCUMENT);
+  Records r;
+  EXPECT_EQ(save(r), DEFAULT_DOCUMENT);
   // Host modulation is not saved.
-  params[P_GATE].set_modulation(0.25);
-  params[P_SECTIONS].set_modulation(-1.0);
-  EXPECT_EQ(save_state_document(params), DEFAULT_DOCUMENT);
+  r.params[P_GATE].set_modulation(0.25);
+  r.params[P_SECTIONS].set_modulation(-1.0);
+  EXPECT_EQ(save(r), DEFAULT_DOCUMENT);
 }
 
 TEST(StateDocument, EveryValueIsWrittenInItsKind) {
-  PluginParams params;
-  params[P_MODE].set_plain(2);
-  params[P_RESPONSE].set_plain(0.3);
-  params[P_LOW].set_plain(82.09);
-  params[P_HIGH].set_plain(12000);
-  params[P_SECTIONS].set_plain(1);
-  params[P_GATE].set_plain(-47.5);
-  params[P_LISTEN].set_plain(2);
-  params[P_OUTPUT].set_plain(-0.1);
-  params[P_BYPASS].set_plain(1);
-  params.editor.set_size({1300, 812});
+  Records r;
+  r.params[P_MODE].set_plain(2);
+  r.params[P_RESPONSE].set_plain(0.3);
+  r.params[P_LOW].set_plain(82.09);
+  r.params[P_HIGH].set_plain(12000);
+  r.params[P_SECTIONS].set_plain(1);
+  r.params[P_GATE].set_plain(-47.5);
+  r.params[P_LISTEN].set_plain(2);
+  r.params[P_OUTPUT].set_plain(-0.1);
+  r.params[P_BYPASS].set_plain(1);
+  r.editor.set_size({1300, 812});
   Fit fit;
   fit.flip = true;
   fit.count = 3;
   fit.sections = {Section{61.5f, 0.25f}, Section{123456.79f, 4.0f}, Section{1e-7f, 1e13f}, Section{-0.0f, 3e38f}};
-  params.alignment.write(fit);
-  EXPECT_EQ(save_state_document(params),
+  r.alignment.write(fit);
+  EXPECT_EQ(save(r),
             R"({"version":")" TESSEL_VERSION
             R"(","params":{"bypass":{"bool":true},"gate":{"f32":-47.5},"high":{"f32":12000.0},)"
             R"("listen":{"string":"sum-dry"},"low":{"f32":82.09},"mode":{"string":"hold"},"output":{"f32":-0.1},)"
@@ -343,11 +354,11 @@ TEST(StateDocument, DocumentsThatFailChangeNothing) {
       R"({"params":{"mode":{"string":"hold"}},"fields":{}})" + std::string(1, '\0'),
   };
   for (const std::string& c : cases) {
-    PluginParams params;
-    params.editor.set_size({700, 400});
-    const std::string before = save_state_document(params);
-    EXPECT_FALSE(load_state_document(params, c)) << c;
-    EXPECT_EQ(save_state_document(params), before) << c;
+    Records r;
+    r.editor.set_size({700, 400});
+    const std::string before = save(r);
+    EXPECT_FALSE(load(r, c)) << c;
+    EXPECT_EQ(save(r), before) << c;
   }
   // One level less nesting, valid UTF-8 and escapes of every kind are fine.
   std::string shallow = "[";
@@ -361,18 +372,18 @@ TEST(StateDocument, DocumentsThatFailChangeNothing) {
 }
 
 TEST(StateDocument, LoadSetsTheSlotAndEditorOnlyWhenGiven) {
-  PluginParams params;
+  Records r;
   Fit held;
   held.count = 2;
   held.sections[0] = {77.0f, 1.5f};
-  params.alignment.write(held);
-  params.editor.set_size({640, 480});
-  ASSERT_TRUE(load_state_document(params, doc(HOLD, "")));
-  EXPECT_EQ(params.alignment.read(), held);
-  EXPECT_EQ(params.editor.size(), (EditorSize{640, 480}));
-  ASSERT_TRUE(load_state_document(params, DEFAULT_DOCUMENT));
-  EXPECT_EQ(params.alignment.read(), Fit{});
-  EXPECT_EQ(params.editor.size(), EditorSize{});
+  r.alignment.write(held);
+  r.editor.set_size({640, 480});
+  ASSERT_TRUE(load(r, doc(HOLD, "")));
+  EXPECT_EQ(r.alignment.read(), held);
+  EXPECT_EQ(r.editor.size(), (EditorSize{640, 480}));
+  ASSERT_TRUE(load(r, DEFAULT_DOCUMENT));
+  EXPECT_EQ(r.alignment.read(), Fit{});
+  EXPECT_EQ(r.editor.size(), EditorSize{});
 }
 
 // Any size a Tessel stores (the default, or one made with the resize corner) loads as written; a
@@ -388,9 +399,9 @@ TEST(StateDocument, LoadedEditorSizesAreBounded) {
       {{800, 4294967295u}, {960, 16384}}, {{959, 609}, {960, 610}}, {{16385, 1}, {16384, 610}},
   };
   for (const Case& c : cases) {
-    PluginParams params;
+    Records r;
     const std::string inner = write_editor_document(c.stored);
-    ASSERT_TRUE(load_state_document(params, doc("", editor_field(inner))));
-    EXPECT_EQ(params.editor.size(), c.loaded) << inner;
+    ASSERT_TRUE(load(r, doc("", editor_field(inner))));
+    EXPECT_EQ(r.editor.size(), c.loaded) << inner;
   }
 }

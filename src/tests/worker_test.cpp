@@ -73,7 +73,8 @@ TEST(Worker, AStateLoadStartsTheAnalysisOnlyWhileActive) {
   PluginInstance inst;
   // What a host's clap.state load does.
   const auto load = [&inst](const std::string& document) {
-    return load_state_document(*inst.params(), document) && inst.reinitialize_after_load();
+    return load_state_document(*inst.params(), *inst.editor_state(), *inst.alignment(), document) &&
+           inst.reinitialize_after_load();
   };
   const auto no_worker_appears = [] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -123,10 +124,10 @@ TEST(Worker, DeactivateWhileIdleReturnsPromptly) {
 }
 
 TEST(Worker, StartAndStopDirectly) {
-  auto params = std::make_shared<PluginParams>();
+  auto slot = std::make_shared<AlignmentSlot>();
   auto channels = std::make_shared<AnalysisChannels>();
   auto reports = std::make_shared<ReportQueue>(REPORT_QUEUE_CAPACITY);
-  auto worker = start_worker(48000, Fit{}, 0, channels, params, reports);
+  auto worker = start_worker(48000, Fit{}, 0, channels, slot, reports);
   ASSERT_TRUE(worker);
   for (int i = 0; i < 30; ++i) send_block(*channels, AudioBlock{});
   EXPECT_TRUE(wait_until_caught_up(*channels, std::chrono::seconds(20)));
@@ -147,6 +148,7 @@ TEST(Worker, ThreadsMeetOnlyInTheQueues) {
   auto meters = inst.meter_queue();
   auto reports = inst.report_queue();
   auto params = inst.params();
+  auto alignment = inst.alignment();
   std::atomic<bool> done{false};
   std::atomic<int> snapshots{0};
 
@@ -157,7 +159,7 @@ TEST(Worker, ThreadsMeetOnlyInTheQueues) {
       while (meters->pop(snap)) snapshots.fetch_add(1);
       while (reports->pop(report)) {
       }
-      (void)params->alignment.read();
+      (void)alignment->read();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
@@ -287,13 +289,14 @@ TEST(Worker, AnAcceptedFitReachesTheSlotAndTheAudioPath) {
     inst.process(AudioBuffers{m, 2, s, 2, PIECE, PIECE});
     ASSERT_TRUE(wait_until_caught_up(*inst.engine()->analysis_channels(), std::chrono::seconds(20)));
   }
-  const Fit saved = inst.params()->alignment.read();
+  const Fit saved = inst.alignment()->read();
   EXPECT_TRUE(saved.flip);
   ASSERT_EQ(saved.count, 1u);
   EXPECT_NEAR(saved.sections[0].fc, 250.0f, 25.0f);
   EXPECT_EQ(inst.engine()->current_chain().fit(), saved);
   EXPECT_EQ(inst.engine()->crossfade(), Crossfade::Idle);
-  const auto document = read_state_document(save_state_document(*inst.params()));
+  const auto document =
+      read_state_document(save_state_document(*inst.params(), *inst.editor_state(), *inst.alignment()));
   ASSERT_TRUE(document && document->fit);
   EXPECT_EQ(*document->fit, saved);
 }

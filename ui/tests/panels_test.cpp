@@ -144,10 +144,10 @@ TEST(ModeRow, LearnClickedWhileLearningHolds) {
   } cases[] = {{0, "LEARN", 1}, {2, "LEARN", 1}, {1, "LEARN", 2}, {1, "FOLLOW", 0}, {0, "HOLD", 2}, {2, "HOLD", 2}};
   PanelFixture p;
   for (const auto& c : cases) {
-    p.values.mode = c.from;
+    p.values[P_MODE] = static_cast<float>(c.from);
     p.frames(40);
     p.click(PanelFixture::centre(p.rect_of(c.label)));
-    EXPECT_EQ(p.values.mode, c.to) << c.label << " from " << c.from;
+    EXPECT_EQ(p.values.step(P_MODE), c.to) << c.label << " from " << c.from;
   }
   EXPECT_EQ(mode_after_click(1, 1), 2);
 }
@@ -163,10 +163,10 @@ TEST(ModeRow, SectionsStepperStaysWithinOneToFour) {
     std::int32_t to;
   } cases[] = {{1, minus, 1}, {2, minus, 1}, {4, plus, 4}, {3, plus, 4}, {4, minus, 3}};
   for (const auto& c : cases) {
-    p.values.sections = c.from;
+    p.values[P_SECTIONS] = static_cast<float>(c.from);
     p.frames(40);
     p.click(c.at);
-    EXPECT_EQ(p.values.sections, c.to) << c.from;
+    EXPECT_EQ(p.values.step(P_SECTIONS), c.to) << c.from;
   }
   // The Main view has no stepper.
   p.state.view = kit::View::Main;
@@ -178,11 +178,12 @@ TEST(Knobs, DoubleClickRestoresEachResetValue) {
   PanelFixture p;
   p.state.view = kit::View::Advanced;
   for (const KnobColumn* k : {&RESPONSE_KNOB, &LOW_KNOB, &HIGH_KNOB, &GATE_KNOB, &OUTPUT_KNOB}) {
-    p.values.*k->field = k->range.min;
-    p.double_click(PanelFixture::centre(p.rect_of("##knob", k->label)));
-    EXPECT_EQ(p.values.*k->field, k->reset) << k->label;
+    const ParamDef& param = PARAM_DEFS[k->param];
+    p.values[k->param] = static_cast<float>(param.min);
+    p.double_click(PanelFixture::centre(p.rect_of("##knob", param.name)));
+    EXPECT_EQ(p.values[k->param], static_cast<float>(param.def)) << param.name;
   }
-  EXPECT_EQ(GATE_KNOB.reset, -50.0f);
+  EXPECT_EQ(p.values[GATE_KNOB.param], -50.0f);
 }
 
 // Hovering a control puts its help in the help line in the same frame; BYPASS has a tooltip
@@ -240,21 +241,21 @@ TEST(Header, ListenIsARadioAndBypassToggles) {
   const ImVec2 sum = p.rect_of("SUM").GetCenter(), dry = p.rect_of("SUM DRY").GetCenter(),
                bypass = p.rect_of("BYPASS").GetCenter();
   p.click(sum);
-  EXPECT_EQ(p.values.listen, 1);
+  EXPECT_EQ(p.values.step(P_LISTEN), 1);
   p.frames(40);
   p.click(sum);
-  EXPECT_EQ(p.values.listen, 1) << "the selected one stays";
+  EXPECT_EQ(p.values.step(P_LISTEN), 1) << "the selected one stays";
   p.frames(40);
   p.click(dry);
-  EXPECT_EQ(p.values.listen, 2);
+  EXPECT_EQ(p.values.step(P_LISTEN), 2);
   p.frames(40);
   p.click(bypass);
-  EXPECT_TRUE(p.values.bypass);
+  EXPECT_TRUE(p.values.on(P_BYPASS));
   p.frames(40);
   p.click(bypass);
-  EXPECT_FALSE(p.values.bypass);
+  EXPECT_FALSE(p.values.on(P_BYPASS));
   // Only the selected label has the selection fill.
-  p.values.listen = 1;
+  p.values[P_LISTEN] = 1;
   p.hover(ImVec2(5, 640));
   int fills = 0;
   for (const char* name : {"LAYER", "SUM", "SUM DRY"}) {
@@ -310,16 +311,16 @@ TEST(Keyboard, TabReachesTheControlsAndFocusShowsTheirHelp) {
   q.frame();
   for (int i = 0; i < 8 && q.state.help_text != LISTEN_LABELS[1].help; ++i) q.tap(HeadlessGui::KEY_TAB);
   ASSERT_EQ(q.state.help_text, LISTEN_LABELS[1].help);
-  EXPECT_EQ(q.values.listen, 0) << "landing on a label does not click it";
+  EXPECT_EQ(q.values.step(P_LISTEN), 0) << "landing on a label does not click it";
   q.tap(HeadlessGui::KEY_SPACE);
-  EXPECT_EQ(q.values.listen, 1);
+  EXPECT_EQ(q.values.step(P_LISTEN), 1);
 
   // On a knob reached by Tab the arrows step its value and focus stays on it.
   for (int i = 0; i < 12 && q.state.help_text != RESPONSE_KNOB.help; ++i) q.tap(HeadlessGui::KEY_TAB);
   ASSERT_EQ(q.state.help_text, RESPONSE_KNOB.help);
   q.tap(HeadlessGui::KEY_UP);
   q.tap(HeadlessGui::KEY_RIGHT);
-  EXPECT_FLOAT_EQ(q.values.response, 3.5f);
+  EXPECT_FLOAT_EQ(q.values[P_RESPONSE], 3.5f);
   EXPECT_EQ(q.state.help_text, RESPONSE_KNOB.help);
 
   // A label focused by a mouse click does not keep its help once the pointer leaves.

@@ -1,27 +1,58 @@
-#include "settings.h"
+#include "core/settings.h"
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 
 namespace tessel {
 
+Settings settings_from(const ParamValues& v) {
+  Settings s;
+  s.sections = sections_from_value(v[P_SECTIONS]);
+  s.response = static_cast<float>(v[P_RESPONSE]);
+  s.low = static_cast<float>(v[P_LOW]);
+  s.high = static_cast<float>(v[P_HIGH]);
+  s.gate = static_cast<float>(v[P_GATE]);
+  s.output = static_cast<float>(v[P_OUTPUT]);
+  s.mode = mode_from_index(std::llround(v[P_MODE]));
+  s.listen = listen_from_index(std::llround(v[P_LISTEN]));
+  s.bypass = v[P_BYPASS] > 0.5;
+  return s;
+}
+
+ParamValues values_of(const Settings& s) {
+  ParamValues v{};
+  v[P_SECTIONS] = static_cast<double>(s.sections);
+  v[P_RESPONSE] = s.response;
+  v[P_LOW] = s.low;
+  v[P_HIGH] = s.high;
+  v[P_GATE] = s.gate;
+  v[P_OUTPUT] = s.output;
+  v[P_MODE] = static_cast<double>(s.mode);
+  v[P_LISTEN] = static_cast<double>(s.listen);
+  v[P_BYPASS] = s.bypass ? 1.0 : 0.0;
+  return v;
+}
+
 namespace {
 
-bool within(float v, const SettingRange& r) { return v >= static_cast<float>(r.min) && v <= static_cast<float>(r.max); }
+// Float values are held as 32-bit floats, so they are compared with their range as 32-bit floats.
+bool within(double v, const ParamDef& p) {
+  if (p.kind == ParamKind::Float) {
+    const auto f = static_cast<float>(v);
+    return f >= static_cast<float>(p.min) && f <= static_cast<float>(p.max);
+  }
+  return v >= p.min && v <= p.max;
+}
 
 }  // namespace
 
 const char* validate(const Settings& s) {
-  for (float v : {s.response, s.low, s.high, s.gate, s.output})
-    if (!std::isfinite(v)) return "non-finite setting";
-  const bool in_range = s.sections >= static_cast<std::uint64_t>(SECTIONS_RANGE.min) &&
-                        s.sections <= static_cast<std::uint64_t>(SECTIONS_RANGE.max) &&
-                        within(s.response, RESPONSE_RANGE) && within(s.low, LOW_RANGE) && within(s.high, HIGH_RANGE) &&
-                        within(s.gate, GATE_RANGE) && within(s.output, OUTPUT_RANGE) &&
-                        static_cast<std::size_t>(s.mode) < MODE_VARIANTS.size() &&
-                        static_cast<std::size_t>(s.listen) < LISTEN_VARIANTS.size();
-  return in_range ? nullptr : "setting out of range";
+  const ParamValues v = values_of(s);
+  for (double x : v)
+    if (!std::isfinite(x)) return "non-finite setting";
+  for (std::size_t i = 0; i < PARAM_COUNT; ++i)
+    if (!within(v[i], PARAM_DEFS[i])) return "setting out of range";
+  return nullptr;
 }
 
 Mode mode_from_index(std::int64_t index) {
@@ -33,8 +64,9 @@ Listen listen_from_index(std::int64_t index) {
 }
 
 std::uint64_t sections_from_value(double value) {
-  if (std::isnan(value)) return static_cast<std::uint64_t>(SECTIONS_RANGE.def);
-  return static_cast<std::uint64_t>(std::clamp(std::round(value), SECTIONS_RANGE.min, SECTIONS_RANGE.max));
+  const ParamDef& p = PARAM_DEFS[P_SECTIONS];
+  if (std::isnan(value)) return static_cast<std::uint64_t>(p.def);
+  return static_cast<std::uint64_t>(std::clamp(std::round(value), p.min, p.max));
 }
 
 }  // namespace tessel

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "params/plugin_params.h"
+#include "shared/editor_size.h"
 
 namespace tessel {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "params/plugin_params.h"
+#include "shared/editor_size.h"
 
 namespace tessel {
 

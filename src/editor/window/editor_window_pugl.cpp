@@ -77,8 +77,8 @@ class PuglEditorWindow final : public EditorWindow {
                             {PUGL_RESIZABLE, 0},
                             {PUGL_IGNORE_KEY_REPEAT, 0}};
     for (const auto& h : hints) puglSetViewHint(view_, static_cast<PuglViewHint>(h[0]), h[1]);
-    const EditorSize px = clamp_size(size_px_);
-    puglSetSizeHint(view_, PUGL_DEFAULT_SIZE, static_cast<PuglSpan>(px.width), static_cast<PuglSpan>(px.height));
+    const EditorSize hint = system_window_size(size_px_);
+    puglSetSizeHint(view_, PUGL_DEFAULT_SIZE, static_cast<PuglSpan>(hint.width), static_cast<PuglSpan>(hint.height));
     puglSetParentWindow(view_, static_cast<PuglNativeView>(parent));
     HostGlContext keep;
     PuglStatus st = PUGL_SUCCESS;
@@ -180,11 +180,6 @@ class PuglEditorWindow final : public EditorWindow {
   Window xwindow() const { return static_cast<Window>(puglGetNativeView(view_)); }
 #endif
 
-  static EditorSize clamp_size(EditorSize px) {
-    return {std::max<std::uint32_t>(1, std::min<std::uint32_t>(px.width, 32767)),
-            std::max<std::uint32_t>(1, std::min<std::uint32_t>(px.height, 32767))};
-  }
-
   void frame() {
     puglUpdate(world_, 0.0);
     if (lost_ || !view_visible(view_)) {
@@ -218,7 +213,7 @@ class PuglEditorWindow final : public EditorWindow {
   }
 
   void resize(EditorSize px) {
-    px = clamp_size(px);
+    px = system_window_size(px);
     if (puglSetSize(view_, px.width, px.height) == PUGL_SUCCESS) size_px_ = px;
   }
 

@@ -1,23 +1,41 @@
-// The nine parameter values as the editor edits them in one frame.
+// The parameters' values as the editor edits them in one frame: one per row of the parameter
+// table, in its order.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
-#include "core/settings.h"
+#include "core/param_table.h"
 
 namespace tessel {
 
+// Plain values as 32-bit floats, the knobs' type; stepped parameters hold whole numbers (an
+// index, a count, 0 or 1).
 struct ControlValues {
-  std::int32_t sections = static_cast<std::int32_t>(Settings{}.sections);  // 1 … 4
-  float response = Settings{}.response;
-  float low = Settings{}.low;
-  float high = Settings{}.high;
-  float gate = Settings{}.gate;
-  float output = Settings{}.output;
-  std::int32_t mode = 0;    // a Mode: 0 Follow, 1 Learn, 2 Hold
-  std::int32_t listen = 0;  // a Listen: 0 Layer, 1 Sum, 2 Sum dry
-  bool bypass = false;
+  std::array<float, PARAM_COUNT> plain = defaults();
+
+  float& operator[](std::size_t i) { return plain[i]; }
+  float operator[](std::size_t i) const { return plain[i]; }
+  // [any-thread] A stepped parameter's whole number.
+  std::int32_t step(std::size_t i) const { return static_cast<std::int32_t>(plain[i]); }
+  // [any-thread] An on-off parameter's state.
+  bool on(std::size_t i) const { return plain[i] > 0.5f; }
+
+ private:
+  static constexpr std::array<float, PARAM_COUNT> defaults() {
+    std::array<float, PARAM_COUNT> v{};
+    for (std::size_t i = 0; i < PARAM_COUNT; ++i) v[i] = static_cast<float>(PARAM_DEFS[i].def);
+    return v;
+  }
 };
+
+// [any-thread] The parameters' plain values as the panels edit them.
+inline ControlValues control_values(const ParamValues& plain) {
+  ControlValues v;
+  for (std::size_t i = 0; i < PARAM_COUNT; ++i) v[i] = static_cast<float>(plain[i]);
+  return v;
+}
 
 // The on-screen label of one variant of an enumeration (MODE, LISTEN), with its help text.
 struct ChoiceLabel {
@@ -25,20 +43,5 @@ struct ChoiceLabel {
   std::int32_t index;  // the variant's value
   const char* help;
 };
-
-// [any-thread] The record's values as the panels edit them.
-inline ControlValues control_values(const Settings& s) {
-  ControlValues v;
-  v.sections = static_cast<std::int32_t>(s.sections);
-  v.response = s.response;
-  v.low = s.low;
-  v.high = s.high;
-  v.gate = s.gate;
-  v.output = s.output;
-  v.mode = static_cast<std::int32_t>(s.mode);
-  v.listen = static_cast<std::int32_t>(s.listen);
-  v.bypass = s.bypass;
-  return v;
-}
 
 }  // namespace tessel

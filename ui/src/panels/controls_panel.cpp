@@ -27,14 +27,15 @@ void mode_row(ControlValues& values, EditorUiState& state) {
   kit::CentredRow row(height);
   row.next(11.0f);
   kit::caption("MODE");
-  std::int32_t mode = values.mode;
+  const std::int32_t shown = values.step(P_MODE);
+  std::int32_t mode = shown;
   for (const ChoiceLabel& m : MODE_LABELS) {
     row.next(height);
-    const kit::Interaction r = kit::selectable_label(m.text, values.mode == m.index, MODE_TEXT_SIZE);
-    if (r.clicked) mode = mode_after_click(values.mode, m.index);
+    const kit::Interaction r = kit::selectable_label(m.text, shown == m.index, MODE_TEXT_SIZE);
+    if (r.clicked) mode = mode_after_click(shown, m.index);
     if (r.hovered || r.has_focus) state.help_text = m.help;
   }
-  values.mode = mode;
+  values[P_MODE] = static_cast<float>(mode);
   if (state.view != kit::View::Advanced) return;
 
   row.next(11.0f, SECTIONS_GAP);
@@ -42,21 +43,24 @@ void mode_row(ControlValues& values, EditorUiState& state) {
   row.next(height);
   const kit::Interaction minus = kit::push_button(MINUS, MODE_TEXT_SIZE);
   if (minus.hovered || minus.has_focus) state.help_text = SECTIONS_HELP;
-  constexpr auto FEWEST = static_cast<std::int32_t>(SECTIONS_RANGE.min);
-  constexpr auto MOST = static_cast<std::int32_t>(SECTIONS_RANGE.max);
-  const std::string count = std::to_string(std::clamp(values.sections, FEWEST, MOST));
+  constexpr auto FEWEST = static_cast<std::int32_t>(PARAM_DEFS[P_SECTIONS].min);
+  constexpr auto MOST = static_cast<std::int32_t>(PARAM_DEFS[P_SECTIONS].max);
+  std::int32_t sections = values.step(P_SECTIONS);
+  const std::string count = std::to_string(std::clamp(sections, FEWEST, MOST));
   row.next(kit::text_size(kit::Family::Monospace, MODE_TEXT_SIZE, count.c_str()).y);
   kit::label(count.c_str(), MODE_TEXT_SIZE, kit::TEXT, kit::Family::Monospace);
   row.next(height);
   const kit::Interaction plus = kit::push_button("+", MODE_TEXT_SIZE);
   if (plus.hovered || plus.has_focus) state.help_text = SECTIONS_HELP;
-  if (minus.clicked && values.sections > FEWEST) --values.sections;
-  if (plus.clicked && values.sections < MOST) ++values.sections;
+  if (minus.clicked && sections > FEWEST) --sections;
+  if (plus.clicked && sections < MOST) ++sections;
+  values[P_SECTIONS] = static_cast<float>(sections);
 }
 
 void knob_column(const KnobColumn& k, ControlValues& values, EditorUiState& state) {
-  const kit::Interaction r =
-      kit::labeled_knob(k.label, values.*k.field, k.range, k.reset, k.suffix, KNOB_SIZE, kit::ACCENT, true);
+  const ParamDef& p = PARAM_DEFS[k.param];
+  const kit::Interaction r = kit::labeled_knob(p.name, values[k.param], knob_range(p), static_cast<float>(p.def),
+                                               k.suffix, KNOB_SIZE, kit::ACCENT, true);
   if (r.hovered || r.has_focus) state.help_text = k.help;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "control_values.h"
+#include "core/param_table.h"
 #include "core/report.h"
 #include "core/settings.h"
 #include "editor_ui_state.h"
@@ -17,49 +18,24 @@ inline constexpr float SECTIONS_GAP = 30.0f;
 inline constexpr const char* SECTIONS_HELP =
     "Most allpass sections the fit may use. Fewer is gentler; Tessel uses fewer when they are enough.";
 
-// One knob column: what it shows and edits.
+// One knob column: the parameter it edits (its name, range and default are the table's), the
+// unit its value box shows and its help text.
 struct KnobColumn {
-  const char* label;
+  ParamIndex param;
   const char* suffix;
-  kit::Range range;
-  float reset;
-  float ControlValues::*field;
   const char* help;
 };
 
 // [any-thread] A knob's travel over a parameter's range.
-constexpr kit::Range knob_range(const SettingRange& r) {
-  return {static_cast<float>(r.min), static_cast<float>(r.max)};
-}
+constexpr kit::Range knob_range(const ParamDef& p) { return {static_cast<float>(p.min), static_cast<float>(p.max)}; }
 
 inline constexpr KnobColumn RESPONSE_KNOB{
-    "Response",
-    " s",
-    knob_range(RESPONSE_RANGE),
-    static_cast<float>(RESPONSE_RANGE.def),
-    &ControlValues::response,
-    "Averaging time in FOLLOW. Longer is steadier; shorter follows switch-ups faster."};
-inline constexpr KnobColumn LOW_KNOB{"Low",
-                                     " Hz",
-                                     knob_range(LOW_RANGE),
-                                     static_cast<float>(LOW_RANGE.def),
-                                     &ControlValues::low,
-                                     "Lowest frequency the fit listens to."};
-inline constexpr KnobColumn HIGH_KNOB{"High",
-                                      " Hz",
-                                      knob_range(HIGH_RANGE),
-                                      static_cast<float>(HIGH_RANGE.def),
-                                      &ControlValues::high,
-                                      "Highest frequency the fit listens to."};
-inline constexpr KnobColumn GATE_KNOB{"Gate",
-                                      " dB",
-                                      knob_range(GATE_RANGE),
-                                      static_cast<float>(GATE_RANGE.def),
-                                      &ControlValues::gate,
+    P_RESPONSE, " s", "Averaging time in FOLLOW. Longer is steadier; shorter follows switch-ups faster."};
+inline constexpr KnobColumn LOW_KNOB{P_LOW, " Hz", "Lowest frequency the fit listens to."};
+inline constexpr KnobColumn HIGH_KNOB{P_HIGH, " Hz", "Highest frequency the fit listens to."};
+inline constexpr KnobColumn GATE_KNOB{P_GATE, " dB",
                                       "Moments where either layer is quieter than this are not measured."};
-inline constexpr KnobColumn OUTPUT_KNOB{
-    "Output",      " dB", knob_range(OUTPUT_RANGE), static_cast<float>(OUTPUT_RANGE.def), &ControlValues::output,
-    "Output trim."};
+inline constexpr KnobColumn OUTPUT_KNOB{P_OUTPUT, " dB", "Output trim."};
 
 inline constexpr ChoiceLabel MODE_LABELS[] = {
     {"FOLLOW", static_cast<std::int32_t>(Mode::Follow),

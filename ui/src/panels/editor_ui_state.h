@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/meter_snapshot.h"
+#include "core/param_table.h"
 #include "core/report.h"
 #include "kit/widget_types.h"
 
@@ -13,9 +14,6 @@ namespace tessel {
 
 inline constexpr const char* DEFAULT_HELP =
     "Put Tessel on one bass layer and send the other layer to its sidechain input.";
-
-// Continuous parameters with a gesture that may stay open across frames, in sending order.
-enum GestureSlot : std::size_t { G_RESPONSE, G_LOW, G_HIGH, G_GATE, G_OUTPUT, GESTURE_SLOTS };
 
 struct EditorUiState {
   std::string help_text = DEFAULT_HELP;
@@ -26,7 +24,8 @@ struct EditorUiState {
   AnalysisReport last_report{};
   bool pointer_down = false;
   kit::View view = kit::View::Main;
-  std::array<bool, GESTURE_SLOTS> gesture_open{};
+  // Per parameter: a gesture begun and not yet ended (only continuous ones stay open across frames).
+  std::array<bool, PARAM_COUNT> gesture_open{};
 };
 
 }  // namespace tessel

@@ -44,14 +44,14 @@ void header_bar(ControlValues& values, kit::View& view, EditorUiState& state) {
   width += 2.0f * spacing + HEADER_SEPARATOR_WIDTH + kit::selectable_size("BYPASS", MONITOR_TEXT_SIZE).x;
   row.next_at(right - width, CAPTION_SIZE);
   kit::caption("LISTEN");
-  std::int32_t listen = values.listen;
+  std::int32_t listen = values.step(P_LISTEN);
   for (const ChoiceLabel& l : LISTEN_LABELS) {
     row.next(label_h);
-    const kit::Interaction r = kit::selectable_label(l.text, values.listen == l.index, MONITOR_TEXT_SIZE);
+    const kit::Interaction r = kit::selectable_label(l.text, values.step(P_LISTEN) == l.index, MONITOR_TEXT_SIZE);
     if (r.clicked) listen = l.index;
     if (r.hovered || r.has_focus) state.help_text = l.help;
   }
-  values.listen = listen;
+  values[P_LISTEN] = static_cast<float>(listen);
   row.next(height);
   ImGui::Dummy(ImVec2(HEADER_SEPARATOR_WIDTH, height));
   const ImVec2 sep = ImGui::GetItemRectMin();
@@ -59,8 +59,8 @@ void header_bar(ControlValues& values, kit::View& view, EditorUiState& state) {
   ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(x, sep.y), ImVec2(x + 1.0f, sep.y + height), kit::LINE);
   row.next(label_h);
   // BYPASS explains itself in a tooltip, not in the help line.
-  if (kit::selectable_label("BYPASS", values.bypass, MONITOR_TEXT_SIZE, BYPASS_TOOLTIP).clicked)
-    values.bypass = !values.bypass;
+  if (kit::selectable_label("BYPASS", values.on(P_BYPASS), MONITOR_TEXT_SIZE, BYPASS_TOOLTIP).clicked)
+    values[P_BYPASS] = values.on(P_BYPASS) ? 0.0f : 1.0f;
 }
 
 }  // namespace tessel

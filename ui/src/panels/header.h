@@ -3,6 +3,7 @@
 #pragma once
 
 #include "control_values.h"
+#include "core/settings.h"
 #include "editor_ui_state.h"
 #include "kit/widget_types.h"
 

@@ -117,7 +117,7 @@ void readouts(const ControlValues& values, EditorUiState& state) {
   }
   kit::vspace(10.0f);
 
-  const ColouredText status = status_line(r, values.mode, state.sidechain_seen, state.held_side_db);
+  const ColouredText status = status_line(r, values.step(P_MODE), state.sidechain_seen, state.held_side_db);
   kit::label(status.text.c_str(), 13.0f, status.colour);
   kit::vspace(10.0f);
 

@@ -9,7 +9,7 @@ namespace tessel {
 
 // [any-thread] call(), or `failure` when it throws.
 template <class R, class F>
-R host_call(R failure, F&& call) noexcept {
+R guard_host_call(R failure, F&& call) noexcept {
   try {
     return std::forward<F>(call)();
   } catch (...) {
@@ -19,7 +19,7 @@ R host_call(R failure, F&& call) noexcept {
 
 // [any-thread] call(), which has no failure value to give; whatever it throws ends here.
 template <class F>
-void host_call(F&& call) noexcept {
+void guard_host_call(F&& call) noexcept {
   try {
     std::forward<F>(call)();
   } catch (...) {

@@ -1,4 +1,4 @@
-#include "params/param_table.h"
+#include "core/param_table.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,13 +9,6 @@
 namespace tessel {
 
 namespace {
-
-// The variants of an enumeration parameter; empty for other kinds.
-std::span<const EnumVariant> variants_of(const ParamDef& p) {
-  if (p.text == ParamText::ModeName) return MODE_VARIANTS;
-  if (p.text == ParamText::ListenName) return LISTEN_VARIANTS;
-  return {};
-}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -65,6 +58,12 @@ std::optional<std::size_t> param_index_of(std::uint32_t clap_id) {
   return std::nullopt;
 }
 
+std::optional<std::size_t> param_index_of_id(std::string_view id) {
+  for (std::size_t i = 0; i < PARAM_COUNT; ++i)
+    if (id == PARAM_DEFS[i].id) return i;
+  return std::nullopt;
+}
+
 double clamp_plain(const ParamDef& p, double plain) {
   if (std::isnan(plain)) plain = p.def;
   plain = std::clamp(plain, p.min, p.max);
@@ -106,8 +105,7 @@ std::string shortest_decimal(float v) {
 }
 
 std::string_view enum_stored_id(const ParamDef& p, std::size_t index) {
-  const auto variants = variants_of(p);
-  return index < variants.size() ? variants[index].id : std::string_view{};
+  return index < p.variants.size() ? p.variants[index].id : std::string_view{};
 }
 
 std::string param_text(const ParamDef& p, double plain) {
@@ -119,8 +117,7 @@ std::string param_text(const ParamDef& p, double plain) {
       return fixed_decimal(plain / 1000.0, 2) + " kHz";
     case ParamText::Integer: return std::to_string(static_cast<int>(plain));
     case ParamText::ShortestDb: return shortest_decimal(static_cast<float>(plain)) + " dB";
-    case ParamText::ModeName:
-    case ParamText::ListenName: return variants_of(p)[static_cast<std::size_t>(plain - p.min)].name;
+    case ParamText::VariantName: return p.variants[static_cast<std::size_t>(plain - p.min)].name;
     case ParamText::OnOff: return plain > 0.5 ? "On" : "Off";
   }
   return {};
@@ -130,8 +127,7 @@ std::optional<double> parse_param_text(const ParamDef& p, std::string_view text)
   const std::string_view s = trim(text);
   if (s.empty()) return std::nullopt;
   switch (p.text) {
-    case ParamText::ModeName:
-    case ParamText::ListenName: return parse_enum(s, variants_of(p));
+    case ParamText::VariantName: return parse_enum(s, p.variants);
     case ParamText::OnOff:
       if (iequals(s, "on") || s == "1") return 1.0;
       if (iequals(s, "off") || s == "0") return 0.0;

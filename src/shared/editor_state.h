@@ -3,29 +3,11 @@
 #pragma once
 
 #include <atomic>
-#include <cmath>
 #include <cstdint>
 
+#include "shared/editor_size.h"
+
 namespace tessel {
-
-// Width and height packed in one word so they are always read and written whole.
-struct EditorSize {
-  std::uint32_t width = 1040;
-  std::uint32_t height = 650;
-  bool operator==(const EditorSize&) const = default;
-};
-
-// The smallest editor the resize corner makes, and so the smallest a project can have stored.
-inline constexpr EditorSize EDITOR_MIN_SIZE{960, 610};
-
-// [any-thread] One side of a size from a computed length: rounded (halves away from zero) and
-// saturated into 0 … 2^32 − 1; NaN gives 0.
-inline std::uint32_t round_side(double length) {
-  const double r = std::round(length);
-  if (!(r > 0.0)) return 0;
-  if (r >= 4294967295.0) return 4294967295u;
-  return static_cast<std::uint32_t>(r);
-}
 
 class EditorState {
  public:

@@ -8,7 +8,7 @@
 #include <shared_mutex>
 
 #include "core/chain.h"
-#include "params/shared_mutex.h"
+#include "shared/shared_mutex.h"
 
 namespace tessel {
 

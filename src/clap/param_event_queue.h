@@ -12,7 +12,7 @@ namespace tessel {
 struct ParamEvent {
   enum class Kind : std::uint8_t { Begin, Value, End };
   Kind kind = Kind::Value;
-  std::uint32_t param = 0;  // index into PARAM_DEFS
+  std::uint32_t param = 0;  // a ParamIndex
   double plain = 0.0;       // Value only: the plain value
 };
 

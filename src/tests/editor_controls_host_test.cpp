@@ -230,6 +230,9 @@ TEST_F(ControlsHost, TabKeepsTheKeyboardForTheNextValueBox) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.knob) + (c.back ? ", Shift+Tab" : ", Tab"));
     click(layout.rect_of("##knob", c.knob).GetCenter());
+    // Frames are slow on a busy machine: the keys start once the click gave the editor the keyboard.
+    for (int i = 0; i < 100 && !window.child_has_keyboard(child); ++i) h.run(30);
+    ASSERT_TRUE(window.child_has_keyboard(child)) << "the click on the knob did not take the keyboard";
     flush();
     window.keys_received();
     window.press_key(child, '\t', c.back);

@@ -185,6 +185,17 @@ class HostWindow {
     SetKeyboardState(state);
   }
 #endif
+  // Whether the editor's window holds the keyboard.
+  bool child_has_keyboard(std::uintptr_t child) const {
+#if defined(_WIN32)
+    return GetFocus() == reinterpret_cast<HWND>(child);
+#else
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    return focus == child;
+#endif
+  }
   // Whether the editor's window shows (mapped on X11, visible on Windows).
   bool child_shown(std::uintptr_t child) const {
 #if defined(_WIN32)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command on a virtual display of its own: a private Xvfb that picks a free display number
 # itself (-displayfd), so any number of these can run at once without racing for a number or
-# sharing an auth cookie. The server is stopped when the command ends.
+# sharing an auth cookie. The server is stopped when the command ends. TESSEL_SCREEN sets the
+# screen's size (WIDTHxHEIGHTxDEPTH, 1600x1000x24 unless set); Wine's windows see the same screen.
 set -euo pipefail
 [ $# -gt 0 ] || { echo "usage: with-display.sh COMMAND [ARG...]" >&2; exit 2; }
 
@@ -18,7 +19,7 @@ trap cleanup EXIT
 trap 'exit 143' TERM INT
 
 mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${TESSEL_SCREEN:-1600x1000x24}" -nolisten tcp -noreset 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 # Xvfb writes its display number once it accepts connections; a server that dies first closes
 # the pipe with nothing written.

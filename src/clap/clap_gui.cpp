@@ -4,12 +4,6 @@
 
 namespace tessel {
 
-namespace {
-
-constexpr std::uint32_t TIMER_MS = 15;
-
-}  // namespace
-
 bool is_editor_api(const char* api, bool floating) { return api && !floating && std::strcmp(api, EDITOR_API) == 0; }
 
 ClapGuiExtension::ClapGuiExtension(HostExtensions& host, std::shared_ptr<PluginParams> params,
@@ -62,7 +56,7 @@ bool ClapGuiExtension::set_parent(const clap_window_t* window) {
   if (!editor_.open(parent, *this)) return false;
 #if !defined(_WIN32)
   // The host drives the window: its timer for frames and the display's descriptor for events.
-  timer_registered_ = host_.timer->register_timer(host_.host, TIMER_MS, &timer_id_);
+  timer_registered_ = host_.timer->register_timer(host_.host, EditorWindow::FRAME_MS, &timer_id_);
   // Without the host's fd support the timer's tick reads the window's events.
   const int fd = editor_.fd();
   if (fd >= 0 && fd_support() && host_.fd->register_fd(host_.host, fd, CLAP_POSIX_FD_READ)) fd_registered_ = fd;

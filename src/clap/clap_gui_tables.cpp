@@ -55,8 +55,8 @@ bool CLAP_ABI gui_set_parent(const clap_plugin_t* p, const clap_window_t* window
 }
 bool CLAP_ABI gui_set_transient(const clap_plugin_t*, const clap_window_t*) { return false; }
 void CLAP_ABI gui_suggest_title(const clap_plugin_t*, const char*) {}
-bool CLAP_ABI gui_show(const clap_plugin_t*) { return false; }
-bool CLAP_ABI gui_hide(const clap_plugin_t*) { return false; }
+bool CLAP_ABI gui_show(const clap_plugin_t* p) { return gui_of(p).editor().set_shown(true); }
+bool CLAP_ABI gui_hide(const clap_plugin_t* p) { return gui_of(p).editor().set_shown(false); }
 
 const clap_plugin_gui_t GUI = {
     gui_is_api_supported, gui_get_preferred_api, gui_create,           gui_destroy,     gui_set_scale,

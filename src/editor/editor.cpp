@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "editor/window/editor_dpi.h"
+#include "editor/window/editor_screen.h"
 
 namespace tessel {
 
@@ -27,6 +28,20 @@ EditorSize Editor::window_size(EditorSize logical, float scale) {
   return {std::min(px.width, MAX_WINDOW_PIXELS.width), std::min(px.height, MAX_WINDOW_PIXELS.height)};
 }
 
+Editor::WindowFit Editor::fit_window(EditorSize logical, float scale, std::optional<EditorSize> area) {
+  EditorSize px = window_size(logical, scale);
+  if (area) {
+    px.width = std::max<std::uint32_t>(1, std::min(px.width, area->width));
+    px.height = std::max<std::uint32_t>(1, std::min(px.height, area->height));
+  }
+  const double need_w = std::max<std::uint32_t>(1, std::min(logical.width, EDITOR_MIN_SIZE.width));
+  const double need_h = std::max<std::uint32_t>(1, std::min(logical.height, EDITOR_MIN_SIZE.height));
+  const double fits = std::min(px.width / need_w, px.height / need_h);
+  if (!(fits < static_cast<double>(scale))) return {px, scale};
+  const double smaller = std::floor(fits * 64.0) / 64.0;
+  return {px, static_cast<float>(std::max(smaller, static_cast<double>(MIN_EDITOR_SCALE)))};
+}
+
 float Editor::scale() {
   if (!host_scale_ && !system_scale_known_ && !window_) {
     scale_ = screen_scale();
@@ -35,7 +50,11 @@ float Editor::scale() {
   return scale_;
 }
 
-EditorSize Editor::scaled_size() { return window_size(pending_ ? *pending_ : state_->size(), scale()); }
+EditorSize Editor::scaled_size() {
+  if (!window_) return window_size(pending_ ? *pending_ : state_->size(), scale());
+  if (!pending_) return window_px_;
+  return fit_window(*pending_, drawn_scale_, area_).pixels;
+}
 
 bool Editor::set_scale(double scale) {
   if (window_) return false;
@@ -67,12 +86,25 @@ bool Editor::open(std::uintptr_t parent, EditorHost& host) {
       if (host.request_resize(px.width, px.height)) scale_ = own;
     }
   }
-  window_ = EditorWindow::open(parent, window_size(state_->size(), scale_), scale_, *this);
+  // The window fits the screen that holds the host's window; the stored size stays for a larger
+  // screen later. The host sized its window from get_size, so it is asked for the bounded size.
+  area_ = screen_work_area(parent);
+  const WindowFit fit = fit_window(state_->size(), scale_, area_);
+  if (fit.pixels != window_size(state_->size(), scale_)) host.request_resize(fit.pixels.width, fit.pixels.height);
+  window_ = EditorWindow::open(parent, fit.pixels, fit.scale, *this);
   if (!window_) {
     host_ = nullptr;
     return false;
   }
+  window_px_ = fit.pixels;
+  drawn_scale_ = fit.scale;
   state_->set_open(true);
+  return true;
+}
+
+bool Editor::set_shown(bool shown) {
+  if (!window_) return false;
+  window_->set_shown(shown);
   return true;
 }
 
@@ -107,9 +139,10 @@ bool Editor::take_resize(EditorSize& physical) {
   if (!pending_) return false;
   const EditorSize wanted = *pending_;
   set_pending(std::nullopt);
-  const EditorSize px = window_size(wanted, scale_);
+  const EditorSize px = fit_window(wanted, drawn_scale(), window_ ? area_ : std::nullopt).pixels;
   if (!host_ || !host_->request_resize(px.width, px.height)) return false;  // refused: dropped
   state_->set_size(wanted);
+  window_px_ = px;
   physical = px;
   return true;
 }
@@ -127,7 +160,13 @@ void Editor::follow_corner(std::optional<EditorSize> asked, ImVec2 pointer) {
   }
   if (drag_pointer_->x == pointer.x && drag_pointer_->y == pointer.y) return;
   drag_pointer_ = pointer;
-  const EditorSize largest = largest_logical_size(scale_);
+  // No larger than the work area holds at the scale the content is drawn at.
+  const float s = drawn_scale();
+  EditorSize largest = largest_logical_size(s);
+  if (window_ && area_) {
+    largest.width = std::min(largest.width, static_cast<std::uint32_t>(static_cast<float>(area_->width) / s));
+    largest.height = std::min(largest.height, static_cast<std::uint32_t>(static_cast<float>(area_->height) / s));
+  }
   const EditorSize wanted{std::min(asked->width, largest.width), std::min(asked->height, largest.height)};
   set_pending(wanted == state_->size() ? std::nullopt : std::optional(wanted));
 }

@@ -33,6 +33,8 @@ class Editor final : private EditorWindow::Client {
   // [main-thread] Closes the window; the EditorUiState, size and scale stay.
   void close();
   bool is_open() const { return window_ != nullptr; }
+  // [main-thread] Shows or hides the open window (a hidden one draws nothing); false without one.
+  bool set_shown(bool shown);
 
   // [main-thread] Accepted only while closed and only from MIN_EDITOR_SCALE to MAX_EDITOR_SCALE.
   // A host that never calls it gets the scale of the screen, and at opening that of its window.
@@ -42,12 +44,25 @@ class Editor final : private EditorWindow::Client {
   void forget_host_scale();
   float scale();
   // [main-thread] The window's size: the pending size if any, else the stored size, times the
-  // scale factor, each side at most MAX_WINDOW_PIXELS.
+  // scale factor, each side at most MAX_WINDOW_PIXELS; while open, within the screen's work area
+  // at the scale the content is drawn at.
   EditorSize scaled_size();
+  // [main-thread] The scale the open window's content is drawn at (the host's, or less when the
+  // screen is too small for the editor at it); the scale factor while closed.
+  float drawn_scale() const { return window_ ? drawn_scale_ : scale_; }
   // [any-thread] size × scale, each side rounded (halves away from zero) and saturated.
   static EditorSize scale_size(EditorSize logical, float scale);
   // [any-thread] scale_size bounded by MAX_WINDOW_PIXELS.
   static EditorSize window_size(EditorSize logical, float scale);
+  // The window a stored size gets on a screen, and the scale its content is drawn at.
+  struct WindowFit {
+    EditorSize pixels;
+    float scale;
+  };
+  // [any-thread] window_size bounded by `area` (each side at least 1), drawn at `scale` unless
+  // the bounded window cannot hold the smaller of `logical` and EDITOR_MIN_SIZE at it: then at
+  // the largest scale (in 64ths, at least MIN_EDITOR_SCALE) that does.
+  static WindowFit fit_window(EditorSize logical, float scale, std::optional<EditorSize> area);
 
   // [main-thread] Linux: the window's display descriptor and its handler; the 15 ms timer.
   int fd() const { return window_ ? window_->fd() : -1; }
@@ -86,6 +101,10 @@ class Editor final : private EditorWindow::Client {
   float scale_ = 1.0f;
   bool host_scale_ = false;  // set_scale was called: the host's factor, else the system's
   bool system_scale_known_ = false;
+  // While open: the work area around the host's window, the window's size and its content's scale.
+  std::optional<EditorSize> area_;
+  EditorSize window_px_{};
+  float drawn_scale_ = 1.0f;
   EditorHost* host_ = nullptr;
   std::unique_ptr<EditorWindow> window_;
   // The corner drag, on the main thread only: the size it asks for until the next frame carries

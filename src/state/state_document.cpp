@@ -16,7 +16,7 @@ using json::Reader;
 using Kind = json::Reader::Kind;
 
 // Parameter indexes in ascending byte order of their ids, the order "params" is written in.
-std::array<std::size_t, PARAM_COUNT> sorted_params() {
+constexpr std::array<std::size_t, PARAM_COUNT> sorted_params() {
   std::array<std::size_t, PARAM_COUNT> order{};
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::sort(order.begin(), order.end(), [](std::size_t a, std::size_t b) {
@@ -24,6 +24,9 @@ std::array<std::size_t, PARAM_COUNT> sorted_params() {
   });
   return order;
 }
+// Made by the compiler: a function-local static would be guarded, and a guard reached on the
+// host's thread leaves a thread record of the Windows runtime behind at every unload.
+constexpr std::array<std::size_t, PARAM_COUNT> PARAMS_IN_ID_ORDER = sorted_params();
 
 void append_param_value(std::string& out, const ParamDef& pdef, double plain) {
   plain = clamp_plain(pdef, plain);
@@ -240,9 +243,8 @@ std::string write_state_document(const SavedState& state) {
   std::string out = "{\"version\":";
   json::append_string(out, STATE_VERSION);
   out += ",\"params\":{";
-  static const auto ORDER = sorted_params();
   bool first = true;
-  for (std::size_t i : ORDER) {
+  for (std::size_t i : PARAMS_IN_ID_ORDER) {
     if (!first) out += ',';
     first = false;
     json::append_string(out, PARAM_DEFS[i].id);

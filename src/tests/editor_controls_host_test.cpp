@@ -216,4 +216,47 @@ TEST_F(ControlsHost, AKnobDragIsOneGestureOpenWhileTheButtonIsHeld) {
   }
 }
 
+// Click a knob, Tab to its value box, type "2" and Enter: Tab keeps the keyboard in the editor,
+// the digit lands in the box and no key reaches the host; Shift+Tab from the Output knob back to the same box.
+TEST_F(ControlsHost, TabKeepsTheKeyboardForTheNextValueBox) {
+  PanelFixture layout;
+  const struct {
+    const char* knob;
+    bool back;
+    char digit;
+    const char* param;  // the parameter whose box Tab opens
+    const char* text;   // its text afterwards
+  } cases[] = {{"Response", false, '2', "Response", "2.00 s"}, {"Output", true, '3', "Response", "3.00 s"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.knob) + (c.back ? ", Shift+Tab" : ", Tab"));
+    click(layout.rect_of("##knob", c.knob).GetCenter());
+    // Frames are slow on a busy machine: the keys start once the click gave the editor the keyboard.
+    for (int i = 0; i < 100 && !window.child_has_keyboard(child); ++i) h.run(30);
+    ASSERT_TRUE(window.child_has_keyboard(child)) << "the click on the knob did not take the keyboard";
+    flush();
+    window.keys_received();
+    window.press_key(child, '\t', c.back);
+    h.run(300);
+    window.release_shift();
+    window.press_key(child, c.digit);
+    h.run(300);
+    window.press_key(child, '\r');
+    collect([](const std::vector<Event>& e) { return !e.empty() && e.back().kind == "end"; });
+    EXPECT_EQ(window.keys_received(), 0) << "keys reached the host";
+    char text[64] = {};
+    for (const auto& [id, n] : names)
+      if (n == c.param) {
+        double v = 0.0;
+        params->get_value(p.get(), id, &v);
+        params->value_to_text(p.get(), id, v, text, sizeof text);
+      }
+    EXPECT_EQ(std::string(text).rfind(c.text, 0), 0u) << text;
+    // Escape lets go of the box, and then of the keyboard.
+    window.press_key(child, '\x1b');
+    h.run(300);
+    window.press_key(child, '\x1b');
+    h.run(300);
+  }
+}
+
 }  // namespace

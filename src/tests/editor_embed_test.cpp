@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "gl_driver_pin.h"
 #include "handle_count.h"
 #include "kit/palette.h"
+#include "ui/tests/panel_fixture.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -59,6 +61,22 @@ using namespace tessel::testing;
 namespace {
 
 using Size = std::pair<std::uint32_t, std::uint32_t>;
+
+// The primary screen's work area, as the system reports it (the display's size on X11).
+EditorSize work_area() {
+#if defined(_WIN32)
+  RECT work{};
+  if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0)) return {};
+  return {static_cast<std::uint32_t>(work.right - work.left), static_cast<std::uint32_t>(work.bottom - work.top)};
+#else
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return {};
+  const EditorSize area{static_cast<std::uint32_t>(DisplayWidth(d, DefaultScreen(d))),
+                        static_cast<std::uint32_t>(DisplayHeight(d, DefaultScreen(d)))};
+  XCloseDisplay(d);
+  return area;
+#endif
+}
 
 // Drags the resize corner to (x, y) in the child window and lets go. Waits on what the host sees
 // rather than on fixed times, so a slow machine only makes it slower: until the host was asked
@@ -321,6 +339,29 @@ TEST(EditorEmbedding, TheHostsScaleLastsOneGuiSession) {
   EXPECT_EQ(Size(w, hh), Size(fw, fh)) << "the last session's scale lived on";
   gui->destroy(p.get());
   gui->destroy(fresh.get());
+}
+
+// gui.hide hides the editor's window and gui.show shows it again, both answering true as hosts
+// expect of a plug-in's window; without a window there is nothing to show.
+TEST(EditorEmbedding, HideAndShow) {
+  ASSERT_NE(library().entry(), nullptr) << library().error();
+  HostWindow window(1300, 800);
+  ASSERT_TRUE(window.ok());
+  GuiHost h;
+  auto p = make(h);
+  const auto* gui = gui_of(p.get());
+  EXPECT_FALSE(gui->hide(p.get())) << "no window yet";
+  std::uintptr_t child = 0;
+  ASSERT_NO_FATAL_FAILURE(open_editor(window, h, p.get(), 150, child));
+  EXPECT_TRUE(window.child_shown(child));
+  EXPECT_TRUE(gui->hide(p.get()));
+  h.run(60);
+  EXPECT_FALSE(window.child_shown(child)) << "hidden";
+  EXPECT_TRUE(gui->show(p.get()));
+  h.run(60);
+  EXPECT_TRUE(window.child_shown(child)) << "shown again";
+  gui->destroy(p.get());
+  EXPECT_FALSE(gui->show(p.get())) << "no window any more";
 }
 
 // Two instances with editors open at once; the host destroys one parent window before calling
@@ -622,7 +663,7 @@ TEST(EditorWindow, ReopeningKeepsTheViewAndTheReportAndDrawsTheSamePixels) {
   editor.close();
 }
 
-// A stored size from its saved range opens no larger than an 8K display, and draws.
+// A stored size from its saved range opens no larger than an 8K display or the screen, and draws.
 TEST(EditorWindow, AStoredSizeBeyondTheLargestWindowOpensBounded) {
   HostWindow window(1100, 700);
   ASSERT_TRUE(window.ok());
@@ -635,12 +676,167 @@ TEST(EditorWindow, AStoredSizeBeyondTheLargestWindowOpensBounded) {
   ASSERT_TRUE(editor.open(window.native(), host));
   int w = 0, h = 0;
   window.child_size(window.child(), w, h);
-  EXPECT_EQ(w, 7680);
-  EXPECT_EQ(h, 4320);
+  const EditorSize area = work_area();
+  EXPECT_EQ(w, static_cast<int>(std::min(area.width, 7680u)));
+  EXPECT_EQ(h, static_cast<int>(std::min(area.height, 4320u)));
   editor.on_timer();
   EXPECT_GE(editor.window()->frames_drawn(), 1u);
   editor.close();
   EXPECT_EQ(editor.state()->size(), (EditorSize{16384, 16384})) << "the stored size is kept";
+}
+
+// What the audio thread and the worker send the editor, filled by the test.
+struct TestFeed final : EditorFeed {
+  std::vector<MeterSnapshot> meters;
+  std::vector<AnalysisReport> reports;
+  bool pop_meter(MeterSnapshot& m) override {
+    if (meters.empty()) return false;
+    m = meters.front();
+    meters.erase(meters.begin());
+    return true;
+  }
+  bool pop_report(AnalysisReport& r) override {
+    if (reports.empty()) return false;
+    r = reports.front();
+    reports.erase(reports.begin());
+    return true;
+  }
+};
+
+// Timer ticks as the host gives them, the window's messages pumped between them.
+void ticks(Editor& editor, HostWindow& window, int n) {
+  for (int i = 0; i < n; ++i) {
+    sleep_ms(15);
+    window.keys_received();  // pumps the window's messages on Windows
+    editor.on_fd();
+    editor.on_timer();
+  }
+}
+
+// An idle editor draws nothing: no audio, no input, nothing changed. Everything that changes what
+// it shows draws again: a meter record, a report, a parameter changed by the host, the pointer,
+// showing it again; a hidden window, or one in a minimised host, draws nothing.
+TEST(EditorWindow, FramesOnlyWhenSomethingChanges) {
+  HostWindow window(1100, 700);
+  ASSERT_TRUE(window.ok());
+  auto params = std::make_shared<PluginParams>();
+  auto feed = std::make_shared<TestFeed>();
+  Editor editor(params, std::make_shared<EditorState>(), feed);
+  QuietHost host;
+  ASSERT_TRUE(editor.open(window.native(), host));
+  const std::uintptr_t child = window.child();
+  ASSERT_NE(child, 0u);
+#if defined(_WIN32)
+  // The pointer elsewhere: Wine moves it onto the editor otherwise (the screen's middle).
+  SetCursorPos(1500, 900);
+#endif
+  ticks(editor, window, 20);
+  const auto drawn = [&] { return editor.window()->frames_drawn(); };
+  ASSERT_GT(drawn(), 0u);
+  std::uint64_t before = drawn();
+  ticks(editor, window, 40);
+  EXPECT_EQ(drawn() - before, 0u) << "frames while idle";
+
+  MeterSnapshot loud;
+  loud.main_level_db = loud.side_level_db = -20.0f;
+  AnalysisReport report;
+  report.status = AnalysisStatus::Unrelated;  // a status line of its own
+  report.frames = 40;
+  PanelFixture layout;  // where the controls are, from the same layout drawn headless
+  const ImVec2 advanced = layout.rect_of("ADVANCED").GetCenter(), learn = layout.rect_of("LEARN").GetCenter();
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Change changes[] = {
+      {"a meter record", [&] { feed->meters.push_back(loud); }},
+      {"a report", [&] { feed->reports.push_back(report); }},
+      {"a parameter changed by the host", [&] { (*params)[P_OUTPUT].set_plain(6.0); }},
+      {"the pointer moving onto a label",
+       [&] { window.mouse(child, 1, static_cast<int>(advanced.x), static_cast<int>(advanced.y)); }},
+      {"the pointer moving on", [&] { window.mouse(child, 1, static_cast<int>(learn.x), static_cast<int>(learn.y)); }},
+  };
+  for (const Change& c : changes) {
+    before = drawn();
+    c.make();
+    ticks(editor, window, 4);
+    EXPECT_GE(drawn() - before, 1u) << c.what;
+    ticks(editor, window, 60);  // hover looks and tooltips settle
+    before = drawn();
+    ticks(editor, window, 20);
+    EXPECT_EQ(drawn() - before, 0u) << "idle after " << c.what;
+  }
+
+  // Hidden by the host (gui.hide), and shown again.
+  ASSERT_TRUE(editor.set_shown(false));
+  before = drawn();
+  (*params)[P_OUTPUT].set_plain(-6.0);
+  ticks(editor, window, 10);
+  EXPECT_EQ(drawn(), before) << "frames while hidden";
+  ASSERT_TRUE(editor.set_shown(true));
+  for (int i = 0; i < 40 && drawn() == before; ++i) ticks(editor, window, 1);
+  EXPECT_GT(drawn(), before) << "no frame once shown again";
+#if defined(_WIN32)
+  // The host's window minimised: every window still reads visible, and nothing is drawn.
+  window.minimise(true);
+  ticks(editor, window, 5);
+  before = drawn();
+  (*params)[P_OUTPUT].set_plain(3.0);
+  ticks(editor, window, 10);
+  EXPECT_EQ(drawn(), before) << "frames while the host is minimised";
+  window.minimise(false);
+#endif
+  editor.close();
+}
+
+// The window a stored size and the host's scale make is bounded by the screen the host's window
+// is on; the content is laid out in the window it really has, and drawn at a smaller scale when
+// even the smallest size would not fit. The stored size is kept for a larger screen later.
+TEST(EditorWindow, TheWindowFitsTheScreen) {
+  const EditorSize area = work_area();
+  ASSERT_GT(area.width, 0u);
+  HostWindow window(static_cast<int>(area.width), static_cast<int>(area.height));
+  ASSERT_TRUE(window.ok());
+  struct Case {
+    EditorSize stored;
+    double scale;
+  };
+  const Case cases[] = {
+      {{1040, 650}, 1.0},                            // fits: as stored
+      {{area.width + 300, area.height + 200}, 1.0},  // a project from a larger screen
+      {{1900, 1200}, 1.0},                           //
+      {{1040, 650}, 7.0},                            // a host scale the screen cannot hold
+      {{960, 610}, 2.0},                             //
+      {{area.width / 2, area.height / 2}, 8.0},      //
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stored.width) + " x " + std::to_string(c.stored.height) + " at " +
+                 std::to_string(c.scale));
+    auto params = std::make_shared<PluginParams>();
+    auto state = std::make_shared<EditorState>();
+    state->set_size(c.stored);
+    Editor editor(params, state, nullptr);
+    ASSERT_TRUE(editor.set_scale(c.scale));
+    QuietHost host;
+    ASSERT_TRUE(editor.open(window.native(), host));
+    int w = 0, h = 0;
+    window.child_size(window.child(), w, h);
+    const auto want = [&](std::uint32_t side, std::uint32_t bound) {
+      return static_cast<int>(std::min<double>(std::round(side * c.scale), bound));
+    };
+    EXPECT_EQ(w, want(c.stored.width, area.width));
+    EXPECT_EQ(h, want(c.stored.height, area.height));
+    EXPECT_EQ(editor.scaled_size(), (EditorSize{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)}));
+    // The content's size in points holds the smaller of the stored size and the smallest size.
+    const float s = editor.drawn_scale();
+    EXPECT_LE(s, static_cast<float>(c.scale));
+    EXPECT_GE(w / s, std::min(c.stored.width, EDITOR_MIN_SIZE.width) - 0.01f);
+    EXPECT_GE(h / s, std::min(c.stored.height, EDITOR_MIN_SIZE.height) - 0.01f);
+    editor.on_timer();
+    EXPECT_GE(editor.window()->frames_drawn(), 1u);
+    editor.close();
+    EXPECT_EQ(state->size(), c.stored) << "the stored size is kept";
+  }
 }
 
 // A knob still held when the host closes the editor: its gesture ends with the editor, so the
@@ -669,7 +865,7 @@ TEST(EditorWindow, ClosingEndsOpenGesturesAndAHiddenWindowDrawsNothing) {
   EXPECT_EQ(editor.window()->frames_drawn(), drawn) << "frames while hidden";
   // Shown again, it draws again (on Windows its timer restarts when the window is painted).
   window.show(true);
-  for (int i = 0; i < 40 && editor.window()->frames_drawn() < drawn + 3; ++i) {
+  for (int i = 0; i < 40 && editor.window()->frames_drawn() < drawn + 1; ++i) {
     sleep_ms(15);
     window.keys_received();  // pumps the window's messages on Windows
     editor.on_fd();
@@ -677,7 +873,7 @@ TEST(EditorWindow, ClosingEndsOpenGesturesAndAHiddenWindowDrawsNothing) {
     editor.on_timer();
 #endif
   }
-  EXPECT_GE(editor.window()->frames_drawn(), drawn + 3) << "no frames once shown again";
+  EXPECT_GE(editor.window()->frames_drawn(), drawn + 1) << "no frames once shown again";
   editor.edit_ui_state([](EditorUiState& s) { s.gesture_open[P_LOW] = s.gesture_open[P_OUTPUT] = true; });
   editor.close();
   EXPECT_EQ(host.ended, (std::vector<std::size_t>{P_LOW, P_OUTPUT}));

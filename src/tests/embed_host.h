@@ -23,6 +23,7 @@
 #else
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #endif
 
@@ -137,6 +138,77 @@ class HostWindow {
     XFlush(display_);
 #endif
   }
+  // A key pressed and released ('\t', '\r', Escape or a digit, Shift with `shift`; on Windows
+  // Shift stays held until release_shift) where the window system sends it: to the window holding the keyboard on
+  // Windows, to the editor's window on X11 (which passes it to the host's when the editor does not ask for keys).
+  void press_key(std::uintptr_t child, char key, bool shift = false) {
+#if defined(_WIN32)
+    const HWND target = GetFocus() ? GetFocus() : reinterpret_cast<HWND>(child);
+    const WPARAM vk = key == '\t' ? VK_TAB : key == '\r' ? VK_RETURN : static_cast<WPARAM>(key);
+    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyA(static_cast<UINT>(vk), MAPVK_VK_TO_VSC)) << 16;
+    // Shift held as the thread's key state says (what the window reads for the modifiers); its
+    // own key messages would go to the host, as modifiers alone do.
+    if (shift) hold_shift(true);
+    PostMessageA(target, WM_KEYDOWN, vk, scan | 1);
+    PostMessageA(target, WM_KEYUP, vk, scan | 1 | (1 << 30) | (1u << 31));
+#else
+    const KeySym sym = key == '\t'     ? XK_Tab
+                       : key == '\r'   ? XK_Return
+                       : key == '\x1b' ? XK_Escape
+                                       : static_cast<KeySym>(key);
+    for (const int type : {KeyPress, KeyRelease}) {
+      XEvent e{};
+      e.xkey.type = type;
+      e.xkey.window = child;
+      e.xkey.root = DefaultRootWindow(display_);
+      e.xkey.keycode = XKeysymToKeycode(display_, sym);
+      e.xkey.state = shift ? ShiftMask : 0;
+      e.xkey.same_screen = True;
+      XSendEvent(display_, child, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+    }
+    XFlush(display_);
+#endif
+  }
+  // Shift up again after press_key with `shift`, once its key was handled.
+  void release_shift() {
+#if defined(_WIN32)
+    hold_shift(false);
+#endif
+  }
+#if defined(_WIN32)
+  // Shift down or up in this thread's key state, until changed again.
+  static void hold_shift(bool down) {
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    state[VK_SHIFT] = down ? 0x80 : 0;
+    state[VK_LSHIFT] = down ? 0x80 : 0;
+    SetKeyboardState(state);
+  }
+#endif
+  // Whether the editor's window holds the keyboard.
+  bool child_has_keyboard(std::uintptr_t child) const {
+#if defined(_WIN32)
+    return GetFocus() == reinterpret_cast<HWND>(child);
+#else
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    return focus == child;
+#endif
+  }
+  // Whether the editor's window shows (mapped on X11, visible on Windows).
+  bool child_shown(std::uintptr_t child) const {
+#if defined(_WIN32)
+    return IsWindowVisible(reinterpret_cast<HWND>(child)) != FALSE;
+#else
+    XWindowAttributes a{};
+    return XGetWindowAttributes(display_, child, &a) && a.map_state == IsViewable;
+#endif
+  }
+#if defined(_WIN32)
+  // The host's window minimised to the task bar, or restored.
+  void minimise(bool on) { ShowWindow(hwnd_, on ? SW_MINIMIZE : SW_RESTORE); }
+#endif
   // Key presses the host's window received since the last call.
   int keys_received() {
 #if defined(_WIN32)

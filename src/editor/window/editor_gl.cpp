@@ -33,10 +33,19 @@
 
 namespace tessel {
 
+namespace {
+
+// Whether the GL's functions are loaded: unknown (-1), no (0), yes (1). Plain data, not a
+// function-local static: the guard of one, reached on the host's thread, would leave a thread
+// record of the Windows runtime behind at every unload of the library.
+int g_gl_loaded = -1;
+
+}  // namespace
+
 bool gl_load_functions() {
   // A GL older than 3 still leaves a loaded table; the caller checks the version.
-  static const bool loaded = imgl3wInit() != GL3W_ERROR_LIBRARY_OPEN && imgl3wProcs.gl.GetIntegerv != nullptr;
-  return loaded;
+  if (g_gl_loaded < 0) g_gl_loaded = imgl3wInit() != GL3W_ERROR_LIBRARY_OPEN && imgl3wProcs.gl.GetIntegerv != nullptr;
+  return g_gl_loaded == 1;
 }
 
 bool gl_version_at_least(int major, int minor) {

@@ -9,8 +9,9 @@ namespace tessel {
 
 enum class KeyKind { Character, Space, Tab, Arrow, Escape, Enter, Editing, Function, Modifier, Other };
 
-// What the editor takes keys for at the moment.
-enum class KeyMode { Off, Knob, Text };
+// What the editor takes keys for at the moment: nothing, moving focus between controls (Tab
+// landed on a label or button), stepping a knob, typing in a value box.
+enum class KeyMode { Off, Navigate, Knob, Text };
 
 struct KeyMods {
   bool ctrl = false;
@@ -19,8 +20,9 @@ struct KeyMods {
 };
 
 // [main-thread] What the frame just drawn on the current ImGui context leaves the editor taking
-// keys for: a text field being typed in, or a control that asked ImGui for the keyboard (the
-// kit's knobs do while they hold the keyboard focus). Read after the frame's content.
+// keys for: a text field being typed in, a control that asked ImGui for the keyboard (the kit's
+// knobs do while they hold the keyboard focus), or keyboard focus on any control, also while Tab
+// moves it from one control to the next. Read after the frame's content.
 KeyMode key_mode_after_frame();
 
 // [any-thread] True when the editor keeps the key in `mode`; `character` is the unshifted

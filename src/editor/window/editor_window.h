@@ -1,5 +1,5 @@
 // The editor's child window: a pugl view with an OpenGL 3.2 core context inside the host's
-// window, its input handed to ImGui, its frames drawn by ImGuiRenderer.
+// window, its input handed to ImGui (EditorInput), its frames drawn by ImGuiRenderer.
 #pragma once
 
 #include <imgui.h>
@@ -27,7 +27,7 @@ class EditorWindow {
   };
 
   // [main-thread] A visible child of `parent` (an X11 window id or an HWND) of size_px physical
-  // pixels; null when no window or GL context can be had.
+  // pixels, its content drawn at `scale`; null when no window or GL context can be had.
   static std::unique_ptr<EditorWindow> open(std::uintptr_t parent, EditorSize size_px, float scale, Client& client);
   virtual ~EditorWindow() = default;
 
@@ -35,16 +35,20 @@ class EditorWindow {
   // the host pumps the window's messages itself), and the handler when it is readable.
   virtual int fd() const = 0;
   virtual void on_fd() = 0;
-  // [main-thread] One frame now (the 15 ms timer; on Windows the window's own timer calls it).
+  // [main-thread] The frame timer's tick (on Windows the window's own timer calls it): events
+  // are read and the frame is built; it is drawn only when it differs from the one on screen.
   virtual void tick() = 0;
+  // [main-thread] Shows or hides the window; a hidden window draws nothing.
+  virtual void set_shown(bool shown) = 0;
   // [main-thread] The framebuffer of the frames drawn from now on is kept for read_back.
   virtual void keep_pixels(bool keep) = 0;
   virtual bool read_back(std::vector<std::uint8_t>& rgba, int& width, int& height) const = 0;
-  virtual std::uintptr_t native() const = 0;
-  // [main-thread] Frames drawn so far (none while hidden or after the window went away).
+  // [main-thread] Frames drawn so far (none while hidden, idle or after the window went away).
   virtual std::uint64_t frames_drawn() const = 0;
 
-  static constexpr double FRAME_SECONDS = 0.015;
+  // The frame timer's period.
+  static constexpr std::uint32_t FRAME_MS = 15;
+  static constexpr double FRAME_SECONDS = FRAME_MS / 1000.0;
 };
 
 }  // namespace tessel

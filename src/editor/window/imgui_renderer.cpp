@@ -3,6 +3,7 @@
 #include <imgui_impl_opengl3.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "editor/window/editor_gl.h"
 #include "kit/fonts.h"
@@ -114,11 +115,46 @@ void ImGuiRenderer::begin_frame(int width_px, int height_px, double now) {
   ImGui::NewFrame();
 }
 
-void ImGuiRenderer::end_frame(int width_px, int height_px, std::vector<std::uint8_t>* capture) {
+void ImGuiRenderer::describe_draw_data(int width_px, int height_px, std::vector<unsigned char>& out) const {
+  out.clear();
+  const auto add = [&out](const void* data, std::size_t bytes) {
+    if (bytes == 0) return;
+    const std::size_t at = out.size();
+    out.resize(at + bytes);
+    std::memcpy(out.data() + at, data, bytes);
+  };
+  const int size[2] = {width_px, height_px};
+  add(size, sizeof size);
+  const ImDrawData& d = *ImGui::GetDrawData();
+  for (int i = 0; i < d.CmdListsCount; ++i) {
+    const ImDrawList& list = *d.CmdLists[i];
+    const int counts[3] = {list.VtxBuffer.Size, list.IdxBuffer.Size, list.CmdBuffer.Size};
+    add(counts, sizeof counts);
+    add(list.VtxBuffer.Data, sizeof(ImDrawVert) * static_cast<std::size_t>(list.VtxBuffer.Size));
+    add(list.IdxBuffer.Data, sizeof(ImDrawIdx) * static_cast<std::size_t>(list.IdxBuffer.Size));
+    for (const ImDrawCmd& c : list.CmdBuffer) {
+      add(&c.ClipRect, sizeof c.ClipRect);
+      add(&c.TextureId, sizeof c.TextureId);
+      const unsigned int offsets[3] = {c.VtxOffset, c.IdxOffset, c.ElemCount};
+      add(offsets, sizeof offsets);
+      const bool callback = c.UserCallback != nullptr;
+      add(&callback, sizeof callback);
+    }
+  }
+}
+
+bool ImGuiRenderer::end_frame(int width_px, int height_px, std::vector<std::uint8_t>* capture) {
   ImGui::Render();
+  if (skip_unchanged_) {
+    // The frame on screen is this one already: drawing it again would only cost the GL's time.
+    describe_draw_data(width_px, height_px, this_frame_);
+    if (this_frame_ == last_drawn_) return false;
+    last_drawn_.swap(this_frame_);
+  }
   gl_begin_frame(width_px, height_px, kit::PANEL);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   if (capture && !gl_read_pixels(width_px, height_px, *capture)) capture->clear();
+  return true;
 }
 
 }  // namespace tessel

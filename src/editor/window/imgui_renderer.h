@@ -32,10 +32,20 @@ class ImGuiRenderer {
 
   // [main-thread] One frame of width_px × height_px physical pixels with the GL context current:
   // makes the context current, runs `body` between NewFrame and Render and draws the result.
-  // With `capture`, the framebuffer is read back before the caller swaps it.
+  // With `capture`, the framebuffer is read back before the caller swaps it. True when drawn.
   template <class Body>
-  void frame(int width_px, int height_px, double now_seconds, Body&& body,
+  bool frame(int width_px, int height_px, double now_seconds, Body&& body,
              std::vector<std::uint8_t>* capture = nullptr);
+
+  // [main-thread] A window's frames: one whose draw lists equal the last drawn frame's is built
+  // but not drawn (frame() answers false and the caller keeps the pixels it shows). Offscreen
+  // renders draw every frame.
+  void skip_unchanged(bool on) {
+    skip_unchanged_ = on;
+    redraw();
+  }
+  // [main-thread] The next frame is drawn whatever it holds (the window's pixels were lost).
+  void redraw() { last_drawn_.clear(); }
 
   // [main-thread] Makes this context current for input until the scope ends.
   class Current {
@@ -53,7 +63,10 @@ class ImGuiRenderer {
 
  private:
   void begin_frame(int width_px, int height_px, double now_seconds);
-  void end_frame(int width_px, int height_px, std::vector<std::uint8_t>* capture);
+  bool end_frame(int width_px, int height_px, std::vector<std::uint8_t>* capture);
+  // Everything the GL draws from: the framebuffer's size and every draw list's vertices, indices
+  // and commands.
+  void describe_draw_data(int width_px, int height_px, std::vector<unsigned char>& out) const;
   bool create_font_texture(FontTexture kind);
   // The process's baked fonts for this scale, shared with every other context at that scale; each
   // GL context has its own texture of them.
@@ -63,16 +76,18 @@ class ImGuiRenderer {
   ImGuiContext* context_ = nullptr;
   float scale_ = 1.0f;
   double last_time_ = -1.0;
+  bool skip_unchanged_ = false;
+  std::vector<unsigned char> last_drawn_, this_frame_;
 };
 
 template <class Body>
-void ImGuiRenderer::frame(int width_px, int height_px, double now_seconds, Body&& body,
+bool ImGuiRenderer::frame(int width_px, int height_px, double now_seconds, Body&& body,
                           std::vector<std::uint8_t>* capture) {
-  if (!context_) return;
+  if (!context_) return false;
   Current current(*this);
   begin_frame(width_px, height_px, now_seconds);
   body();
-  end_frame(width_px, height_px, capture);
+  return end_frame(width_px, height_px, capture);
 }
 
 }  // namespace tessel

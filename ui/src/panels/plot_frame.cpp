@@ -35,10 +35,15 @@ float frequency_fraction(float hz) {
   return std::clamp(u, 0.0f, 1.0f);
 }
 
-const AxisTables& axis_tables() {
-  static const AxisTables tables = make_axis_tables();
-  return tables;
-}
+namespace {
+
+// Made when the library loads, not in a function-local static: the guard of one, reached on the
+// host's thread, would leave a thread record of the Windows runtime behind at every unload.
+const AxisTables g_axis_tables = make_axis_tables();
+
+}  // namespace
+
+const AxisTables& axis_tables() { return g_axis_tables; }
 
 PlotRect::PlotRect(const char* id, float height) : draw_(ImGui::GetWindowDrawList()) {
   const ImVec2 min = ImGui::GetCursorScreenPos();

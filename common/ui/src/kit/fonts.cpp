@@ -79,15 +79,15 @@ int baked_index(Family family, float size) {
 float valid_scale(float pixels_per_point) { return pixels_per_point > 0.0f ? pixels_per_point : 1.0f; }
 
 // The baked atlases, one per scale. Openings happen on the host's main thread, but the lock keeps
-// the list sound whichever thread asks.
+// the list sound whichever thread asks. At namespace scope, made when the library loads, rather
+// than a function-local static, whose guard on the host's thread would leave a thread record of
+// the Windows runtime behind at every unload of the library.
 struct SharedAtlases {
   std::mutex lock;
   std::vector<std::pair<float, std::shared_ptr<ImFontAtlas>>> atlases;
 };
-SharedAtlases& shared_atlases() {
-  static SharedAtlases s;
-  return s;
-}
+SharedAtlases g_shared_atlases;
+SharedAtlases& shared_atlases() { return g_shared_atlases; }
 
 bool is_shared(const ImFontAtlas* atlas) {
   SharedAtlases& s = shared_atlases();

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "common/ui/tests/support/headless_gui.h"
+#include "core/param_table.h"
 #include "editor/editor_frame.h"
 #include "editor/window/pugl_keys.h"
-#include "core/param_table.h"
 
 using namespace tessel;
 using tessel::testing::HeadlessGui;

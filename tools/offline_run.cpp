@@ -1,13 +1,35 @@
 #include "offline_run.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "core/analysis_status.h"
 #include "core/analysis_worker.h"
+#include "core/averaged_spectra.h"
 #include "core/engine.h"
 
 namespace tessel::tools {
+
+std::size_t frames_to_measure(double sample_rate) {
+  const std::size_t n = fft_size_for(static_cast<float>(sample_rate));
+  const std::size_t frames = n + (MIN_FRAMES - 1) * (n / 2);
+  const auto quarter = static_cast<std::size_t>(std::ceil(0.25 * sample_rate / BLOCK_FRAMES)) * BLOCK_FRAMES;
+  return (frames + quarter - 1) / quarter * quarter;
+}
+
+std::string too_short_to_measure(const AudioFile& main, const AudioFile& side) {
+  const std::size_t heard = std::min(main.frames(), side.frames()), needed = frames_to_measure(main.sample_rate);
+  if (heard >= needed) return {};
+  char b[160];
+  std::snprintf(b, sizeof b,
+                "too short to measure: %zu frames (%.3f s) of both layers, a measurement takes at least %zu (%.3f s)",
+                heard, static_cast<double>(heard) / main.sample_rate, needed,
+                static_cast<double>(needed) / main.sample_rate);
+  return b;
+}
 
 std::string run_offline(const AudioFile& main, const AudioFile& side, const Settings& settings,
                         const OfflineCallbacks& cb, OfflineResult& out) {

@@ -31,6 +31,13 @@ struct OfflineResult {
   bool have_report = false;
 };
 
+// The shortest stretch of both layers that gets a measurement at a sample rate: the analysis needs
+// MIN_FRAMES frames, and it looks every quarter second of audio, counted in whole blocks.
+std::size_t frames_to_measure(double sample_rate);
+
+// Why the two layers are too short for a measurement ("too short to measure: ..."), or empty.
+std::string too_short_to_measure(const AudioFile& main, const AudioFile& side);
+
 // [main-thread] Runs main (processed in place into the result) against side with `settings`.
 // Returns an empty text, or why it could not run (sample rates differ, an unsupported rate or
 // channel count, invalid settings).

@@ -57,6 +57,18 @@ bool parse_size(const char* text, unsigned& w, unsigned& h) {
   return *p == '\0';
 }
 
+// Whether `path` can be written, found by opening it for appending (which changes nothing in a file
+// that exists); a file the check made is removed again.
+bool output_writable(const char* path) {
+  std::FILE* existing = std::fopen(path, "rb");
+  if (existing) std::fclose(existing);
+  std::FILE* f = std::fopen(path, "ab");
+  if (!f) return false;
+  std::fclose(f);
+  if (!existing) std::remove(path);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +91,12 @@ int main(int argc, char** argv) {
     } else if (a == "--size" && has_value) {
       unsigned w = 0, h = 0;
       if (!parse_size(argv[++i], w, h) || !w || !h) return refuse("--size takes WxH, two whole numbers above 0");
+      // The editor never opens smaller; a picture below it shows nothing the editor draws.
+      if (w < EDITOR_MIN_SIZE.width || h < EDITOR_MIN_SIZE.height) {
+        std::fprintf(stderr, "render_editor: %u x %u is below the editor's smallest size, %u x %u\n", w, h,
+                     EDITOR_MIN_SIZE.width, EDITOR_MIN_SIZE.height);
+        return 2;
+      }
       r.size = {w, h};
     } else if (a == "--scale" && has_value) {
       char* end = nullptr;
@@ -110,6 +128,12 @@ int main(int argc, char** argv) {
                  MAX_WINDOW_PIXELS.height);
     return 2;
   }
+  // The picture's file is checked before anything is drawn, like every other argument: a file that
+  // cannot be written is refused. One made only for the check goes again.
+  if (!output_writable(argv[1])) {
+    std::fprintf(stderr, "render_editor: cannot write %s\n", argv[1]);
+    return 2;
+  }
   auto params = std::make_shared<PluginParams>();
   if (mode >= 0) (*params)[P_MODE].set_plain(mode);
   Editor editor(params, nullptr, nullptr);
@@ -126,6 +150,11 @@ int main(int argc, char** argv) {
           std::fprintf(stderr, "render_editor: %s\n", err.c_str());
           return 1;
         }
+      // As tessel_align: layers too short for a measurement are refused, not drawn as silence.
+      if (auto err = tools::too_short_to_measure(main_layer, side_layer); !err.empty()) {
+        std::fprintf(stderr, "render_editor: %s\n", err.c_str());
+        return 2;
+      }
     }
     // The parameters as they stand (a fresh instance's) drive the run.
     const Settings s = settings_from(params->plain_values());

@@ -9,7 +9,8 @@
 // DIR/plain_sum.wav (the two layers summed untouched); DIR defaults to out/align.
 //
 // Refused with a one-line message and exit 2: unreadable or empty files, different or unsupported
-// rates, layers too short for a measurement. Said on stderr and carried on: NaN or infinite input
+// rates, layers too short for a measurement, an output that cannot be written (then no file is
+// written at all). Said on stderr and carried on: NaN or infinite input
 // samples (read as silence, as the plug-in hears them), a file shorter than its header announces,
 // output samples beyond the float range (clipped to it).
 #include <algorithm>
@@ -49,13 +50,39 @@ void warn_about(const std::string& path, const tools::AudioFile& file) {
          std::to_string(file.frames()));
 }
 
-// The shortest stretch of both layers that gets a measurement: the analysis needs MIN_FRAMES
-// frames, and it looks every quarter second of audio, counted in whole blocks.
-std::size_t frames_to_measure(double sample_rate) {
-  const std::size_t n = fft_size_for(static_cast<float>(sample_rate));
-  const std::size_t frames = n + (MIN_FRAMES - 1) * (n / 2);
-  const auto quarter = static_cast<std::size_t>(std::ceil(0.25 * sample_rate / BLOCK_FRAMES)) * BLOCK_FRAMES;
-  return (frames + quarter - 1) / quarter * quarter;
+// Writes every file or none: each goes to a temporary name beside its own, and only when all of
+// them are written are they renamed into place; on any failure what was written goes again (files
+// already in DIR from an earlier run stay, unless a rename failed half way). The failure's text,
+// or empty.
+std::string write_all(const std::filesystem::path& dir,
+                      const std::vector<std::pair<const char*, tools::AudioFile*>>& files) {
+  std::vector<std::filesystem::path> written, placed;
+  const auto undo = [&] {
+    std::error_code ignored;
+    for (const auto& p : written) std::filesystem::remove(p, ignored);
+    for (const auto& p : placed) std::filesystem::remove(p, ignored);
+  };
+  for (const auto& [name, file] : files) {
+    const std::filesystem::path temporary = dir / (std::string(".") + name + ".partial");
+    if (auto err = tools::write_wav(temporary.string(), *file); !err.empty()) {
+      written.push_back(temporary);
+      undo();
+      return err;
+    }
+    written.push_back(temporary);
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::error_code ec;
+    const std::filesystem::path target = dir / files[i].first;
+    std::filesystem::rename(written[i], target, ec);
+    if (ec) {
+      undo();
+      return "cannot write " + target.string();
+    }
+    placed.push_back(target);
+    written[i].clear();
+  }
+  return {};
 }
 
 std::string freq_text(float f) {
@@ -225,16 +252,7 @@ int main(int argc, char** argv) {
   // Judged at a rate the engine runs at; at any other the run says so, the plainer message.
   if (main_layer.sample_rate == side_layer.sample_rate &&
       Engine::build(static_cast<float>(main_layer.sample_rate), static_cast<std::uint32_t>(channels)).engine) {
-    const std::size_t heard = std::min(n, side_layer.frames()), needed = frames_to_measure(main_layer.sample_rate);
-    if (heard < needed) {
-      char b[160];
-      std::snprintf(
-          b, sizeof b,
-          "too short to measure: %zu frames (%.3f s) of both layers, a measurement takes at least %zu (%.3f s)", heard,
-          static_cast<double>(heard) / main_layer.sample_rate, needed,
-          static_cast<double>(needed) / main_layer.sample_rate);
-      return fail(b);
-    }
+    if (auto err = tools::too_short_to_measure(main_layer, side_layer); !err.empty()) return fail(err);
   }
   tools::OfflineResult run;
   if (auto err = tools::run_offline(main_layer, side_layer, settings, callbacks, run); !err.empty()) return fail(err);
@@ -255,13 +273,14 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(out_dir, ec);
   if (ec) return fail("cannot create " + out_dir.string());
-  for (const auto& [name, file] :
-       {std::pair{"aligned.wav", &aligned}, std::pair{"sum.wav", &sum}, std::pair{"plain_sum.wav", &plain}}) {
+  const std::vector<std::pair<const char*, tools::AudioFile*>> outputs = {
+      {"aligned.wav", &aligned}, {"sum.wav", &sum}, {"plain_sum.wav", &plain}};
+  for (const auto& [name, file] : outputs) {
     // Layers near the largest float can sum beyond it; the files keep only finite samples.
     if (const std::size_t clipped = tools::clip_to_float_range(*file))
       warn(std::string(name) + ": " + std::to_string(clipped) + " samples beyond the float range clipped to it");
-    if (auto err = tools::write_wav((out_dir / name).string(), *file); !err.empty()) return fail(err);
   }
+  if (auto err = write_all(out_dir, outputs); !err.empty()) return fail(err);
 
   std::printf("\nafter %.1f s of audio at %.0f Hz:\n", static_cast<double>(n) / main_layer.sample_rate,
               main_layer.sample_rate);

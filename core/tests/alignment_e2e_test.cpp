@@ -379,6 +379,83 @@ TEST(AlignmentEndToEnd, LoudBurstsCostNoMoreThanTheirFramesAndTheAveragingTime) 
   }
 }
 
+// Bursts in clusters, long ones and ones in the very first frame (after an activation or a state
+// load nothing tells them from the layer's level yet), in either layer, in FOLLOW and LEARN: as for
+// single spikes, the alignment comes as soon as without the burst, give or take the frames the burst
+// falls in and the averaging time, and from then on the reports say what the clean run's say.
+TEST(AlignmentEndToEnd, ClusteredLongAndFirstFrameBurstsCostNoMoreThanTheirFrames) {
+  const float fs = 48000;
+  const std::size_t n = frames_for(fs, 8), switch_at = frames_for(fs, 2.5f);
+  const auto main = sawtooth(55, fs, n, 0.3f, 0.03f, 7);
+  const Fit first = make_fit({{200, 0.8f}}), second = make_fit({{700, 2}}, true);
+  const auto changing = sidechain_changing(main, first, second, switch_at, fs);
+  const auto steady = through_chain(main, first, fs);
+  struct Burst {
+    const char* name;
+    std::size_t count;  // spikes, or 1 for a stretch of noise
+    float spacing;      // seconds between spikes
+    float length;       // seconds of noise, 0 for single samples
+    float level;
+  };
+  const Burst bursts[] = {{"three spikes 85 ms apart", 3, 0.085f, 0, 1e6f},
+                          {"three spikes 85 ms apart", 3, 0.085f, 0, 3e38f},
+                          {"one spike", 1, 0, 0, 1e7f},
+                          {"200 ms of noise 60 dB up", 1, 0, 0.2f, 300.0f},
+                          {"450 ms of noise", 1, 0, 0.45f, 1e6f}};
+  for (const Mode mode : {Mode::Follow, Mode::Learn}) {
+    Settings s;
+    s.listen = Listen::Sum;
+    s.mode = mode;
+    const auto& side = mode == Mode::Follow ? changing : steady;
+    const Fit& target = mode == Mode::Follow ? second : first;
+    const std::size_t from = mode == Mode::Follow ? switch_at : 0;
+    const EngineRun clean = run_tessel(fs, main, side, s);
+    const std::size_t clean_at = aligned_at(clean, target, from);
+    ASSERT_NE(clean_at, SIZE_MAX) << "mode " << int(mode) << ": no alignment even without a burst";
+    for (const Burst& b : bursts) {
+      const std::size_t span = static_cast<std::size_t>((float(b.count - 1) * b.spacing + b.length) * fs) + 1;
+      // The frames the burst falls in, and the averaging time.
+      const std::size_t allowed = span + 3 * fft_size_for(fs) / 2 + frames_for(fs, s.response);
+      const std::size_t later = mode == Mode::Follow ? switch_at - frames_for(fs, 0.3f) - span : frames_for(fs, 0.3f);
+      for (const std::size_t burst_at : {std::size_t{64}, later}) {
+        for (const bool in_main : {true, false}) {
+          SCOPED_TRACE(::testing::Message()
+                       << "mode " << int(mode) << ", " << b.name << " of " << b.level << " at " << double(burst_at) / fs
+                       << " s in the " << (in_main ? "main layer" : "sidechain"));
+          auto burst_main = main;
+          auto burst_side = side;
+          auto& layer = in_main ? burst_main : burst_side;
+          Noise gen(5);
+          for (std::size_t k = 0; k < b.count; ++k) {
+            const std::size_t at = burst_at + static_cast<std::size_t>(float(k) * b.spacing * fs);
+            const std::size_t len = std::max<std::size_t>(1, static_cast<std::size_t>(b.length * fs));
+            for (std::size_t i = at; i < at + len; ++i) layer[i] = len == 1 ? b.level : b.level * gen.next();
+          }
+          const EngineRun run = run_tessel(fs, burst_main, burst_side, s);
+          const std::size_t at = aligned_at(run, target, from);
+          EXPECT_LE(at, clean_at + allowed)
+              << "aligned after " << (at == SIZE_MAX ? "never" : std::to_string(double(at - from) / fs) + " s")
+              << ", without the burst after " << double(clean_at - from) / fs << " s";
+          ASSERT_EQ(run.reports.size(), clean.reports.size());
+          for (std::size_t i = 0; i < run.reports.size(); ++i) {
+            if (run.report_frame[i] < burst_at + allowed) continue;
+            const AnalysisReport &r = run.reports[i], &c = clean.reports[i];
+            if (r.status != c.status || std::fabs(r.cancellation_cost_db - c.cancellation_cost_db) > 0.5f ||
+                std::fabs(r.recovered_db - c.recovered_db) > 0.5f) {
+              ADD_FAILURE() << "the report at " << double(run.report_frame[i]) / fs << " s reads status "
+                            << int(r.status) << ", cost " << r.cancellation_cost_db << " dB, recovered "
+                            << r.recovered_db << " dB; without the burst status " << int(c.status) << ", cost "
+                            << c.cancellation_cost_db << " dB, recovered " << c.recovered_db << " dB";
+              break;
+            }
+          }
+          EXPECT_GT(final_level(run, burst_main, burst_side, fs), -0.5);
+        }
+      }
+    }
+  }
+}
+
 // The pairs producers make (layer_pairs.h), in FOLLOW at 48 kHz, judged from 4 s on per report band
 // between Low and High against a perfect sum. Where Tessel can align the layers where it sits, the
 // status reads "Following." and every band comes within the stated distance; where only the other

@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include "core/engine.h"
+#include "core/tests/support/fit_problems.h"
 #include "core/tests/support/test_signals.h"
 
 using namespace tessel;
@@ -190,5 +192,67 @@ TEST(AnalysisWorker, AFitIsOfferedUntilTheFitQueueStoresIt) {
       EXPECT_EQ(taken[0], rig.last_stored);
       EXPECT_TRUE(rig.last_stored.flip);
     }
+  }
+}
+
+// Offline, the engine on one thread and the worker on its own play what one thread doing both in
+// turn plays (the worker's burst before every process call, as an unhurried worker keeps up in real
+// time), bit for bit, however fast the calls come; and the worker ends any wait when the mode goes
+// back to real time or it stops.
+TEST(AnalysisWorker, OfflineTheWorkerKeepsStepWithTheAudio) {
+  const float fs = 48000;
+  const std::size_t n = 4 * 48000, call = 1024;
+  const auto main = tessel::testing::plucked(55, fs, n, 0.5f, 0.4f);
+  auto side =
+      tessel::testing::inverted(tessel::testing::through_chain(main, tessel::testing::make_fit({{150, 0.8f}}), fs));
+  Settings s;
+  s.listen = Listen::Sum;
+  s.response = 0.3f;
+  // [audio-thread] Every call of `call` frames, `before_call` first.
+  const auto play = [&](Engine& engine, const std::function<void()>& before_call) {
+    std::vector<float> out = main;
+    MeterState meter;
+    meter.interval = 1600;
+    MeterQueue meters(METER_QUEUE_CAPACITY);
+    for (std::size_t at = 0; at < n; at += call) {
+      before_call();
+      float* o[1] = {out.data() + at};
+      const float* sc[1] = {side.data() + at};
+      const auto frames = static_cast<std::uint32_t>(std::min(call, n - at));
+      engine.process(s, {o, 1, sc, 1, frames, frames}, meter, meters);
+    }
+    return out;
+  };
+  std::vector<float> in_turn;
+  {
+    WorkerRig rig;
+    auto engine = Engine::build(fs, 1).engine;
+    rig.channels = engine->analysis_channels();
+    AnalysisWorker worker = rig.make(fs);
+    in_turn = play(*engine, [&] { worker.run_burst(); });
+    EXPECT_GE(rig.stored.load(), 1);  // it fitted
+  }
+  for (int run = 0; run < 2; ++run) {
+    WorkerRig rig;
+    auto engine = Engine::build(fs, 1).engine;
+    rig.channels = engine->analysis_channels();
+    rig.channels->offline = true;
+    AnalysisWorker worker = rig.make(fs);
+    StopFlag stop;
+    std::thread thread([&] { worker.run(stop); });
+    const auto offline = play(*engine, [] {});
+    EXPECT_EQ(rig.channels->skipped_blocks.load(), 0u);
+    std::size_t same = 0;
+    while (same < n && offline[same] == in_turn[same]) ++same;
+    EXPECT_EQ(same, n) << "run " << run << " differs from " << double(same) / fs << " s";
+    // A request the worker will not answer: back in real time, the audio thread stops waiting.
+    rig.channels->offline = false;
+    stop.request();
+    thread.join();
+    EXPECT_TRUE(rig.channels->worker_ended.load());
+    rig.channels->offline = true;
+    AudioBlock block;
+    ASSERT_TRUE(send_block(*rig.channels, block));
+    EXPECT_FALSE(catch_up(*rig.channels));  // the worker has ended
   }
 }

@@ -224,24 +224,29 @@ TEST(AveragedSpectra, FramesHoldingNonFiniteSamplesAreSkipped) {
   }
 }
 
-// A level far above the layer's recent one is taken for a burst for at most MAX_BURST_FRAMES frames;
-// when it lasts, it is the layer's new level and is averaged from then on. A louder level within
-// any bass layer's crest factor is averaged at once, and one beyond what single precision can
-// measure never is.
+// A level far above the layer's recent one is taken for a burst for as long as one of
+// MAX_BURST_SECONDS can last; when it lasts longer, it is the layer's new level and is averaged from
+// then on, within about a second. A louder level within any bass layer's crest factor is averaged at
+// once, and one beyond what single precision can measure never is.
 TEST(AveragedSpectra, ALevelThatLastsIsTheLayersNewLevel) {
+  const float fs = 48000;
+  AveragedSpectra probe(fs);
+  const std::uint32_t limit = probe.max_burst_frames();
+  EXPECT_EQ(limit, 14u);                  // 0.5 s and one frame of 4096, in hops of 2048
+  const std::uint32_t after = limit + 6;  // frames after the jump
   const struct {
     bool side;
     float gain;
-    std::uint32_t frames_after;  // of the 10 frames after the jump
-  } cases[] = {{false, 1e3f, 10 - MAX_BURST_FRAMES},
-               {true, 1e3f, 10 - MAX_BURST_FRAMES},
-               {false, 30.0f, 10},
+    std::uint32_t frames_after;
+  } cases[] = {{false, 1e3f, after - limit},
+               {true, 1e3f, after - limit},
+               {false, 30.0f, after},
                {true, 1e15f, 0},
                {false, 1e15f, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << (c.side ? "sidechain " : "main ") << c.gain);
-    AveragedSpectra spectra(48000);
-    const std::size_t n = spectra.fft_size(), before = 3 * n, total = 8 * n;
+    AveragedSpectra spectra(fs);
+    const std::size_t n = spectra.fft_size(), hop = n / 2, before = 3 * n, total = before + after * hop;
     auto main = noise(total, 0.2f, 8), side = noise(total, 0.2f, 9);
     for (std::size_t i = before; i < total; ++i) (c.side ? side : main)[i] *= c.gain;
     const Settings s = settings_with(Mode::Follow);
@@ -250,11 +255,169 @@ TEST(AveragedSpectra, ALevelThatLastsIsTheLayersNewLevel) {
     const float power = (c.side ? spectra.side_power() : spectra.main_power())[200];
     spectra.push(main.data() + before, side.data() + before, total - before, s);
     EXPECT_EQ(spectra.frames(), 5u + c.frames_after);
-    const float after = (c.side ? spectra.side_power() : spectra.main_power())[200];
+    const float later = (c.side ? spectra.side_power() : spectra.main_power())[200];
     if (c.frames_after == 0) {
-      EXPECT_EQ(after, power);
+      EXPECT_EQ(later, power);
     } else {
-      EXPECT_GT(after, 0.1f * c.gain * c.gain * power);  // the new level rules the average
+      EXPECT_GT(later, 0.1f * c.gain * c.gain * power);  // the new level rules the average
+    }
+    EXPECT_LE(double(limit + 1) * double(hop) / fs, 1.0) << "a new level waits longer than a second";
+  }
+}
+
+namespace {
+
+// The averaging written out plainly, frame by frame, for the frames a test names: what the spectra
+// hold when exactly those frames went in, with the weights of the mode.
+struct PlainAverages {
+  explicit PlainAverages(float fs)
+      : fs(fs),
+        n(fft_size_for(fs)),
+        fft(n),
+        window(n),
+        work(n),
+        scratch(fft.scratch_size()),
+        cross(n / 2 + 1),
+        main_power(n / 2 + 1),
+        side_power(n / 2 + 1) {
+    for (std::size_t i = 0; i < n; ++i)
+      window[i] = 0.5f - 0.5f * std::cos(6.2831855f * static_cast<float>(i) / static_cast<float>(n));
+  }
+  // The frame of x ending at sample `end`.
+  void add(const std::vector<float>& m, const std::vector<float>& s, std::size_t end, const Settings& settings) {
+    for (std::size_t i = 0; i < n; ++i) work[i] = {m[end - n + i] * window[i], s[end - n + i] * window[i]};
+    fft.forward(work.data(), scratch.data());
+    ++frames;
+    float a = 1.0f / static_cast<float>(frames);
+    const float follow = 1.0f - std::exp(-(static_cast<float>(n / 2) / (settings.response * fs)));
+    if (settings.mode != Mode::Learn) a = std::fmax(a, follow);
+    for (std::size_t k = 0; k <= n / 2; ++k) {
+      const std::complex<float> x = work[k], y = work[(n - k) % n];
+      const float mr = (x.real() + y.real()) / 2.0f, mi = (x.imag() - y.imag()) / 2.0f;
+      const float sr = (x.imag() + y.imag()) / 2.0f, si = -(x.real() - y.real()) / 2.0f;
+      const float cr = mr * sr + mi * si, ci = mi * sr - mr * si;
+      const std::complex<float> c = cross[k];
+      cross[k] = {c.real() + a * (cr - c.real()), c.imag() + a * (ci - c.imag())};
+      main_power[k] += a * ((mr * mr + mi * mi) - main_power[k]);
+      side_power[k] += a * ((sr * sr + si * si) - side_power[k]);
+    }
+  }
+  float fs;
+  std::size_t n;
+  Fft fft;
+  std::vector<float> window;
+  std::vector<std::complex<float>> work, scratch, cross;
+  std::vector<float> main_power, side_power;
+  std::uint32_t frames = 0;
+};
+
+// The spectra hold exactly what the plain averaging of the same frames holds, bit for bit.
+void expect_same_averages(const AveragedSpectra& spectra, const PlainAverages& plain) {
+  ASSERT_EQ(spectra.frames(), plain.frames);
+  for (std::size_t k = 0; k < plain.cross.size(); ++k) {
+    ASSERT_EQ(spectra.cross()[k], plain.cross[k]) << "bin " << k;
+    ASSERT_EQ(spectra.main_power()[k], plain.main_power[k]) << "bin " << k;
+    ASSERT_EQ(spectra.side_power()[k], plain.side_power[k]) << "bin " << k;
+  }
+}
+
+// Feeds both layers in blocks of 256 as the worker does; the plain averaging takes every frame that
+// passes the gate and is not `left_out`.
+template <typename LeftOut>
+void feed(AveragedSpectra& spectra, PlainAverages& plain, const std::vector<float>& m, const std::vector<float>& s,
+          const Settings& settings, LeftOut left_out) {
+  const std::size_t n = spectra.fft_size(), hop = n / 2;
+  for (std::size_t at = 0; at < m.size(); at += 256)
+    spectra.push(m.data() + at, s.data() + at, std::min<std::size_t>(256, m.size() - at), settings);
+  const double gate = std::pow(10.0, settings.gate / 20.0);
+  for (std::size_t end = n; end <= m.size(); end += hop) {
+    double ms = 0, ss = 0;
+    for (std::size_t i = end - n; i < end; ++i) {
+      ms += double(m[i]) * m[i];
+      ss += double(s[i]) * s[i];
+    }
+    if (std::sqrt(ms / double(n)) < gate || std::sqrt(ss / double(n)) < gate || left_out(end)) continue;
+    plain.add(m, s, end, settings);
+  }
+}
+
+}  // namespace
+
+// Frames of ordinary material are averaged as they always were: plucked notes struck and decaying
+// to the gate, a layer fading in from silence, levels stepping 30 dB up and down, in every mode.
+TEST(AveragedSpectra, OrdinaryFramesAreAllAveragedAsEver) {
+  const float fs = 44100;
+  const std::size_t total = static_cast<std::size_t>(6 * fs);
+  std::vector<std::vector<float>> mains, sides;
+  mains.push_back(tessel::testing::plucked(55, fs, total, 0.7f, 0.4f));
+  sides.push_back(tessel::testing::plucked(82.5f, fs, total, 0.35f, 0.3f));
+  auto fade = tessel::testing::sawtooth(41, fs, total, 0.5f, 0.02f, 4);
+  for (std::size_t i = 0; i < total; ++i) fade[i] *= std::fmin(1.0f, float(i) / fs / 3);
+  mains.push_back(fade);
+  sides.push_back(noise(total, 0.1f, 5));
+  auto steps = noise(total, 0.01f, 6);
+  for (std::size_t i = 0; i < total; ++i) steps[i] *= (i / 30000) % 2 ? 31.6f : 1.0f;
+  mains.push_back(steps);
+  sides.push_back(noise(total, 0.2f, 7));
+  for (std::size_t material = 0; material < mains.size(); ++material) {
+    for (const Mode mode : {Mode::Follow, Mode::Learn, Mode::Hold}) {
+      SCOPED_TRACE(::testing::Message() << "material " << material << ", mode " << int(mode));
+      AveragedSpectra spectra(fs);
+      PlainAverages plain(fs);
+      feed(spectra, plain, mains[material], sides[material], settings_with(mode, 0.3f, -60),
+           [](std::size_t) { return false; });
+      expect_same_averages(spectra, plain);
+    }
+  }
+}
+
+// Loud but finite bursts, single or in clusters, up to half a second long, at the start (in the
+// first frame, where no level is known yet) or later, in either layer, in FOLLOW and LEARN: the
+// averages are those of the frames the burst does not touch, bit for bit, as if it never came.
+TEST(AveragedSpectra, BurstsAreLeftOutOfTheAveragesWhereverTheyFall) {
+  const float fs = 48000, level = 0.2f;
+  const std::size_t total = static_cast<std::size_t>(4 * fs);
+  struct Shape {
+    const char* name;
+    std::size_t count;  // spikes, or 1 for a stretch of noise
+    float spacing;      // seconds between spikes
+    float length;       // seconds of noise; 0 for single samples
+  };
+  const Shape shapes[] = {{"one spike", 1, 0, 0},
+                          {"three spikes 85 ms apart", 3, 0.085f, 0},
+                          {"five spikes 100 ms apart", 5, 0.1f, 0},
+                          {"200 ms of noise", 1, 0, 0.2f},
+                          {"500 ms of noise", 1, 0, 0.5f}};
+  const float sizes[] = {1e3f * level, 1e6f, 1e18f, 3e38f};
+  for (const Shape& shape : shapes) {
+    for (const float size : sizes) {
+      for (const std::size_t start : {std::size_t{100}, static_cast<std::size_t>(2.5f * fs)}) {
+        for (const Mode mode : {Mode::Follow, Mode::Learn}) {
+          for (const bool in_side : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << shape.name << " of " << size << " at " << start << " in the "
+                                              << (in_side ? "sidechain" : "main layer") << ", mode " << int(mode));
+            auto m = noise(total, level, 21), s = noise(total, level, 22);
+            auto& layer = in_side ? s : m;
+            std::vector<std::pair<std::size_t, std::size_t>> touched;  // [first, last] sample
+            Noise gen(23);
+            for (std::size_t k = 0; k < shape.count; ++k) {
+              const std::size_t at = start + static_cast<std::size_t>(float(k) * shape.spacing * fs);
+              const std::size_t len = std::max<std::size_t>(1, static_cast<std::size_t>(shape.length * fs));
+              for (std::size_t i = at; i < at + len; ++i) layer[i] = len == 1 ? size : size * gen.next();
+              touched.emplace_back(at, at + len - 1);
+            }
+            AveragedSpectra spectra(fs);
+            PlainAverages plain(fs);
+            const std::size_t n = spectra.fft_size();
+            feed(spectra, plain, m, s, settings_with(mode), [&](std::size_t end) {
+              for (const auto& [first, last] : touched)
+                if (first < end && last >= end - n) return true;
+              return false;
+            });
+            expect_same_averages(spectra, plain);
+          }
+        }
+      }
     }
   }
 }

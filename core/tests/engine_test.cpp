@@ -639,6 +639,48 @@ TEST(Engine, NonFiniteInputReadsAsSilence) {
   }
 }
 
+// A main layer within a few dB of the float range, rung up by the allpass sections, summed with the
+// sidechain or raised by Output, overflows single precision; the host still gets only finite samples,
+// held at the largest float of their sign, in every Listen choice, layout and crossfade phase.
+TEST(Engine, FiniteInputGivesFiniteOutput) {
+  const float largest = std::numeric_limits<float>::max();
+  Fit four = test_fit();
+  four.count = 4;
+  for (const float level : {8e37f, 2.5e38f, largest}) {
+    for (const float output_db : {0.0f, 12.0f}) {
+      for (std::uint32_t channels : {1u, 2u}) {
+        for (Listen listen : {Listen::Layer, Listen::Sum, Listen::SumDry}) {
+          SCOPED_TRACE(::testing::Message() << "level " << level << ", output " << output_db << " dB, " << channels
+                                            << " channels, listen " << int(listen));
+          Rig rig(48000, channels);
+          rig.engine->install_fit(four);
+          rig.settings.listen = listen;
+          rig.settings.output = output_db;
+          rig.analysis().fits.push(test_fit(false));  // a crossfade from the first block on
+          // A full-scale 40 Hz square in both layers, the sidechain in phase: the sum doubles it.
+          Channels in(channels, std::vector<float>(9600)), side(2, std::vector<float>(9600));
+          for (std::size_t i = 0; i < 9600; ++i) {
+            const float v = (i / 600) % 2 ? level : -level;
+            for (auto& ch : in) ch[i] = v;
+            for (auto& ch : side) ch[i] = v;
+          }
+          rig.run_blocks(in, side, 512);
+          float peak = 0;
+          for (std::size_t c = 0; c < channels; ++c)
+            for (std::size_t i = 0; i < in[c].size(); ++i) {
+              ASSERT_TRUE(std::isfinite(in[c][i])) << "channel " << c << " sample " << i << ": " << in[c][i];
+              peak = std::fmax(peak, std::fabs(in[c][i]));
+            }
+          const double sum_peak = double(level) * std::pow(10.0, output_db / 20.0) * (listen == Listen::Layer ? 1 : 2);
+          if (sum_peak > largest) {
+            EXPECT_EQ(peak, largest);  // held at the largest float, not silenced
+          }
+        }
+      }
+    }
+  }
+}
+
 // The engine against its old processing kept in ReferenceEngine (fit looked for on every frame, the
 // scalar chain per channel): output, meter snapshots, analysis blocks and crossfade state identical
 // bit for bit after every call, through changes of alignment that queue up and end inside calls,

@@ -103,9 +103,10 @@ def build_packages(build_dir, link_dir, map_path):
             add(path, f"compiled into {target}")
         elif kind == "embedded":
             add(path, f"embedded by {target}")
-        elif kind == "headers" and not inside(path, SOURCE_DIR):
-            # Our own header-only libraries are skipped as our sources are; a folder of the build
-            # tree holds links to the headers' real home.
+        elif kind == "headers" and inside(path, SOURCE_DIR) and not inside(path, build_dir):
+            continue  # our own header-only library
+        elif kind == "headers":
+            # A folder of the build tree holds links to the headers' real home.
             entries = [os.path.join(path, e) for e in os.listdir(path)] if inside(path, build_dir) else [path]
             for e in entries:
                 add(os.path.realpath(e), f"headers of {target}")

@@ -163,8 +163,10 @@ uint32_t CLAP_ABI tail_get(const clap_plugin_t*) { return 0; }
 const clap_plugin_tail_t TAIL = {tail_get};
 
 bool CLAP_ABI render_hard_realtime(const clap_plugin_t*) { return false; }
-bool CLAP_ABI render_set(const clap_plugin_t*, clap_plugin_render_mode mode) {
-  return mode == CLAP_RENDER_REALTIME || mode == CLAP_RENDER_OFFLINE;
+bool CLAP_ABI render_set(const clap_plugin_t* p, clap_plugin_render_mode mode) {
+  if (mode != CLAP_RENDER_REALTIME && mode != CLAP_RENDER_OFFLINE) return false;
+  self(p)->instance.set_render_offline(mode == CLAP_RENDER_OFFLINE);
+  return true;
 }
 const clap_plugin_render_t RENDER = {render_hard_realtime, render_set};
 

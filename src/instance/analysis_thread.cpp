@@ -88,9 +88,10 @@ std::optional<WorkerHandle> start_worker(float fs, const Fit& initial_fit, std::
     // editor its last report.
     try {
       auto store = [slot, generation](const Fit& fit) { return slot->publish(fit, generation); };
-      AnalysisWorker worker(fs, initial_fit, std::move(channels), store, std::move(reports));
+      AnalysisWorker worker(fs, initial_fit, channels, store, std::move(reports));
       worker.run(*stop);
     } catch (...) {
+      channels->worker_ended.store(true, std::memory_order_release);  // an offline process call stops waiting
     }
   };
   try {

@@ -36,6 +36,7 @@ bool PluginInstance::initialize(float fs) {
   // What the earlier worker left for the editor describes its measurement and its fit, which may
   // no longer be the alignment in use (a state load): the editor hears from the new worker only.
   while (auto stale = report_queue_->claim()) report_queue_->release(stale);
+  built.engine->analysis_channels()->offline.store(offline_, std::memory_order_release);
   const AlignmentSlot::Held held = read_held_fit(*alignment_);
   const Fit fit = sanitise(held.fit, fs);
   built.engine->install_fit(fit);
@@ -87,6 +88,14 @@ bool PluginInstance::reinitialize_after_load() {
   if (!initialize(last_fs_)) return false;
   reset();
   return true;
+}
+
+void PluginInstance::set_render_offline(bool offline) {
+  offline_ = offline;
+  // The engine is swapped on this thread only, so reading it here needs no lock; a process call
+  // running meanwhile sees the new mode from its next call, and one waiting for the worker in
+  // offline mode stops waiting.
+  if (engine_) engine_->analysis_channels()->offline.store(offline, std::memory_order_release);
 }
 
 bool PluginInstance::select_layout(std::uint32_t id) {

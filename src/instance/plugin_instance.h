@@ -58,6 +58,13 @@ class PluginInstance {
   // before it. False when that initialize fails.
   bool reinitialize_after_load();
 
+  // [main-thread] The host's render mode (clap.render). Offline, process waits for the analysis
+  // instead of racing it: no block is dropped and every fit is heard from the sample where an
+  // unhurried worker delivers it in real time, so a bounce is the same bits every time and equals
+  // what an idle machine plays. Kept across activations; real time until the host says otherwise.
+  void set_render_offline(bool offline);
+  bool render_offline() const { return offline_; }
+
   // [main-thread] One of PORT_LAYOUTS; refused while active (between a successful initialize and
   // deactivate), as CLAP allows a layout change only then.
   bool select_layout(std::uint32_t id);
@@ -98,7 +105,8 @@ class PluginInstance {
   MeterState meter_;
   std::uint32_t layout_ = 0;
   float last_fs_ = 0.0f;
-  bool active_ = false;  // between a successful initialize and deactivate
+  bool active_ = false;   // between a successful initialize and deactivate
+  bool offline_ = false;  // the host's render mode
 };
 
 }  // namespace tessel

@@ -3,13 +3,16 @@
 // one instance several times at 44.1, 48, 96 and 192 kHz in both port configurations and plays
 // blocks of random sizes (0, 1, primes, up to the maximum) with parameter events at random frames
 // (out of range, NaN, infinite, modulation), bursts of NaN, infinities, denormals, full scale and
-// loud finite values (1e3 up to the largest float) in both layers, resets and start/stop
-// processing; meanwhile the main thread saves and loads states, and loads some while inactive.
+// loud finite values (1e3 up to the largest float) in both layers, single, in clusters, as stretches
+// of noise up to half a second and in the first block after an activation, resets and start/stop
+// processing; meanwhile the main thread saves and loads states, loads some while inactive, and
+// switches the render mode between real time and offline (some activations render offline from the
+// start, and the audio thread never paces its calls).
 //
-// Judged by: no crash (and no sanitizer report, under the sanitizer presets), output finite at
-// every sample whose input was finite (and not near the float maximum, see `fill`), no allocation
-// and no lock but the plug-in lock on the audio thread, no analysis thread after a load while
-// inactive, and at the end of every round the alignment heard equal to the one saved.
+// Judged by: no crash (and no sanitizer report, under the sanitizer presets), no hang, output finite
+// at every sample whose input was finite, no allocation and no lock but the plug-in lock on the
+// audio thread (offline too, where it waits for the analysis), no analysis thread after a load
+// while inactive, and at the end of every round the alignment heard equal to the one saved.
 //
 //   host_abuse_tests [--seed N|random] [--rounds N] [--first-round N] [--seconds S] [--editor]
 //                    [--plugin PATH/Tessel.clap]
@@ -237,7 +240,7 @@ std::vector<double> impulse_response(const SavedFit& fit, float fs, std::size_t 
 
 struct Audio {
   std::vector<std::vector<float>> in, out, side;
-  std::vector<char> bad;  // per frame: some input sample not finite, or too near the float maximum
+  std::vector<char> bad;  // per frame: some input sample not finite
 };
 
 float pick_value(std::mt19937_64& rng) {
@@ -284,14 +287,14 @@ struct Material {
   }
   std::vector<float> main, side;
   std::size_t at = 0;
-  std::size_t unjudged = 0;  // frames left whose output may exceed the float range
+  bool first_block = true;  // the next block is the first after an activation
+  // A burst running across blocks: spikes `gap` frames apart, or a stretch of loud noise.
+  struct Burst {
+    std::size_t spikes_left = 0, gap = 0, wait = 0, noise_left = 0;
+    bool side = false;
+    std::size_t channel = 0;
+  } burst;
 };
-
-// A finite burst beyond this level, once through the alignment (an allpass cascade rings for up to
-// about 0.2 s), summed with the other layer and raised by the +12 dB Output allows, can exceed the
-// largest float; the output is not judged for 2^18 frames after one (1.4 s at 192 kHz).
-constexpr float OVERFLOWING_LEVEL = 1e35f;
-constexpr std::size_t OVERFLOW_FRAMES = std::size_t{1} << 18;
 
 // A loud but finite value: 1e3 to the largest float, evenly spread in decibels, either sign.
 float pick_loud_value(std::mt19937_64& rng) {
@@ -300,8 +303,44 @@ float pick_loud_value(std::mt19937_64& rng) {
   return rng() % 2 ? v : -v;
 }
 
-// The material, now and then with a burst of NaN, infinities, denormals or full scale in either layer.
-void fill(std::mt19937_64& rng, Material& m, Audio& a, std::uint32_t frames, std::size_t channels) {
+std::uint64_t clustered_bursts = 0, noise_bursts = 0, first_block_bursts = 0;
+
+// Starts, now and then, a cluster of two to six loud spikes 10 to 200 ms apart or up to half a
+// second of loud noise, in either layer, and plays what is running of one into the block.
+void add_running_burst(std::mt19937_64& rng, Material& m, Audio& a, std::uint32_t frames, std::size_t channels,
+                       double fs) {
+  Material::Burst& b = m.burst;
+  if (b.spikes_left == 0 && b.noise_left == 0 && rng() % 60 == 0) {
+    b = {};
+    b.side = rng() % 2;
+    b.channel = rng() % channels;
+    if (rng() % 2) {
+      b.spikes_left = 2 + rng() % 5;
+      b.gap = static_cast<std::size_t>(fs * std::uniform_real_distribution<double>(0.01, 0.2)(rng));
+      ++clustered_bursts;
+    } else {
+      b.noise_left = 1 + static_cast<std::size_t>(fs * std::uniform_real_distribution<double>(0.0, 0.5)(rng));
+      ++noise_bursts;
+    }
+  }
+  auto& ch = (b.side ? a.side : a.in)[b.channel];
+  for (std::uint32_t i = 0; i < frames && (b.spikes_left > 0 || b.noise_left > 0); ++i) {
+    if (b.noise_left > 0) {
+      ch[i] = pick_loud_value(rng);
+      --b.noise_left;
+    } else if (b.wait > 0) {
+      --b.wait;
+    } else {
+      ch[i] = pick_loud_value(rng);
+      --b.spikes_left;
+      b.wait = b.gap;
+    }
+  }
+}
+
+// The material, now and then with a burst of NaN, infinities, denormals or full scale in either
+// layer, loud bursts running across blocks, and a loud one in the first block after an activation.
+void fill(std::mt19937_64& rng, Material& m, Audio& a, std::uint32_t frames, std::size_t channels, double fs) {
   a.in.assign(channels, std::vector<float>(frames));
   a.side.assign(channels, std::vector<float>(frames));
   for (std::uint32_t i = 0; i < frames; ++i, m.at = (m.at + 1) % Material::FRAMES)
@@ -309,6 +348,16 @@ void fill(std::mt19937_64& rng, Material& m, Audio& a, std::uint32_t frames, std
       a.in[c][i] = m.main[m.at];
       a.side[c][i] = m.side[m.at];
     }
+  if (frames > 0 && m.first_block) {
+    m.first_block = false;
+    if (rng() % 2) {
+      auto& layer = rng() % 2 ? a.in : a.side;
+      const std::size_t spikes = 1 + rng() % 3;
+      for (std::size_t k = 0; k < spikes; ++k) layer[rng() % channels][rng() % frames] = pick_loud_value(rng);
+      ++first_block_bursts;
+    }
+  }
+  add_running_burst(rng, m, a, frames, channels, fs);
   if (frames > 0 && rng() % 3 == 0) {
     auto& layer = rng() % 2 ? a.in : a.side;
     auto& ch = layer[rng() % channels];
@@ -318,17 +367,10 @@ void fill(std::mt19937_64& rng, Material& m, Audio& a, std::uint32_t frames, std
     for (std::uint32_t i = start; i < start + length; ++i) ch[i] = loud ? pick_loud_value(rng) : pick_value(rng);
   }
   a.bad.assign(frames, 0);
-  for (std::uint32_t i = 0; i < frames; ++i) {
+  for (std::uint32_t i = 0; i < frames; ++i)
     for (auto* layer : {&a.in, &a.side})
-      for (auto& ch : *layer) {
+      for (auto& ch : *layer)
         if (!std::isfinite(ch[i])) a.bad[i] = 1;
-        if (std::fabs(ch[i]) > OVERFLOWING_LEVEL) m.unjudged = OVERFLOW_FRAMES;
-      }
-    if (m.unjudged > 0) {
-      a.bad[i] = 1;
-      --m.unjudged;
-    }
-  }
 }
 
 EventList random_events(std::mt19937_64& rng, std::uint32_t frames) {
@@ -412,7 +454,7 @@ void audio_call(AudioStats& stats, F&& call) {
 
 // [audio-thread] `blocks` random blocks, resets and start/stop processing.
 void abuse_audio(const clap_plugin_t* p, std::uint64_t seed, std::uint32_t max_frames, std::size_t channels, int blocks,
-                 AudioStats& stats) {
+                 double fs, AudioStats& stats) {
   std::mt19937_64 rng(seed);
   lock_record = {};
   Material material(rng);
@@ -420,7 +462,7 @@ void abuse_audio(const clap_plugin_t* p, std::uint64_t seed, std::uint32_t max_f
   audio_call(stats, [&] { EXPECT_TRUE(p->start_processing(p)); });
   for (int b = 0; b < blocks; ++b) {
     const std::uint32_t frames = pick_frames(rng, max_frames);
-    fill(rng, material, a, frames, channels);
+    fill(rng, material, a, frames, channels, fs);
     const EventList events = random_events(rng, frames);
     play(p, rng, a, frames, channels, stats, &events);
     switch (rng() % 40) {
@@ -491,6 +533,14 @@ void judge(const AudioStats& stats, const char* what) {
 }
 
 std::uint64_t plugin_lock_waits = 0, total_blocks = 0, state_calls = 0, inactive_loads = 0;
+std::uint64_t offline_activations = 0, render_switches = 0, offline_loads = 0;
+
+// [main-thread] The host's render mode, offline or real time.
+void set_render(const clap_plugin_t* p, bool offline) {
+  const auto* render = ext<clap_plugin_render_t>(p, CLAP_EXT_RENDER);
+  ASSERT_NE(render, nullptr);
+  EXPECT_TRUE(render->set(p, offline ? CLAP_RENDER_OFFLINE : CLAP_RENDER_REALTIME));
+}
 
 // [main-thread, between process calls] Plays `in` (one channel, copied to all) through the plug-in in
 // blocks of `block` frames with a silent sidechain; the first channel's output.
@@ -566,28 +616,44 @@ void round(const clap_plugin_t* p, std::uint64_t round_seed, bool threaded) {
     const std::uint32_t max_frames = last ? MAX_FRAMES[1 + rng() % 3] : MAX_FRAMES[rng() % 4];
     SCOPED_TRACE(::testing::Message() << "activation " << activation << ": " << rate << " Hz, " << channels
                                       << " channels, at most " << max_frames << " frames");
+    // Some activations render offline from the start; the mode stays set across activations
+    // unless the host changes it.
+    bool offline = rng() % 2;
+    set_render(p, offline);
+    offline_activations += offline;
     ASSERT_TRUE(p->activate(p, rate, 1, max_frames));
     const int blocks = 200 + static_cast<int>(rng() % 200);
     const std::uint64_t audio_seed = rng();
     AudioStats stats;
+    // [main-thread] Now and then the host switches the render mode while the audio plays.
+    const auto maybe_switch = [&] {
+      if (rng() % 6 != 0) return;
+      offline = !offline;
+      set_render(p, offline);
+      ++render_switches;
+    };
     if (threaded) {
       std::atomic<bool> done{false};
       std::thread audio([&] {
-        abuse_audio(p, audio_seed, max_frames, channels, blocks, stats);
+        abuse_audio(p, audio_seed, max_frames, channels, blocks, rate, stats);
         done = true;
       });
       while (!done) {
         abuse_state(p, rng, saved);
         ++state_calls;
+        offline_loads += offline;
+        maybe_switch();
         std::this_thread::sleep_for(std::chrono::microseconds(rng() % 1500));
       }
       audio.join();
     } else {
       // The same traffic taking turns on one thread.
       for (int part = 0; part < 4; ++part) {
-        abuse_audio(p, audio_seed + part, max_frames, channels, blocks / 4, stats);
+        abuse_audio(p, audio_seed + part, max_frames, channels, blocks / 4, rate, stats);
         abuse_state(p, rng, saved);
         ++state_calls;
+        offline_loads += offline;
+        maybe_switch();
       }
     }
     judge(stats, threaded ? "threaded" : "taking turns");
@@ -654,12 +720,17 @@ void run_rounds(bool threaded, const std::function<void(const clap_plugin_t*)>& 
     if (::testing::Test::HasFatalFailure()) return;
   }
   std::printf(
-      "%s: %llu rounds, %llu blocks, %llu saves and loads (%llu loads while inactive), %llu waits for the "
-      "plug-in lock on the audio thread\n",
+      "%s: %llu rounds, %llu blocks, %llu saves and loads (%llu loads while inactive, %llu while rendering "
+      "offline), %llu waits for the plug-in lock on the audio thread, %llu activations offline, %llu switches "
+      "of the render mode, %llu clustered and %llu noise bursts, %llu bursts in a first block\n",
       threaded ? "threaded" : "taking turns", static_cast<unsigned long long>(rounds),
       static_cast<unsigned long long>(total_blocks), static_cast<unsigned long long>(state_calls),
-      static_cast<unsigned long long>(inactive_loads), static_cast<unsigned long long>(plugin_lock_waits));
+      static_cast<unsigned long long>(inactive_loads), static_cast<unsigned long long>(offline_loads),
+      static_cast<unsigned long long>(plugin_lock_waits), static_cast<unsigned long long>(offline_activations),
+      static_cast<unsigned long long>(render_switches), static_cast<unsigned long long>(clustered_bursts),
+      static_cast<unsigned long long>(noise_bursts), static_cast<unsigned long long>(first_block_bursts));
   total_blocks = state_calls = plugin_lock_waits = inactive_loads = 0;
+  offline_activations = render_switches = offline_loads = clustered_bursts = noise_bursts = first_block_bursts = 0;
 }
 
 // ---------------------------------------------------------------- the editor's scale and size

@@ -40,7 +40,25 @@ refused trailing-size "--size takes WxH" -- --size 1040x650x2
 for s in 100 inf -inf nan 0 -1 0.2499 8.001 1e300 2x ""; do
   refused "scale-[$s]" "--scale takes a number from 0.25 to 8" -- --scale "$s"
 done
+# Below the editor's smallest size (960 x 610) there is no editor to draw.
+refused one-by-one "1 x 1 is below the editor's smallest size, 960 x 610" -- --size 1x1
+refused narrower "959 x 610 is below the editor's smallest size" -- --size 959x610
+refused lower "960 x 609 is below the editor's smallest size" -- --size 960x609
+# Layers too short for a measurement are refused as tessel_align refuses them, not drawn as silence.
+python3 - "$work" <<'PY'
+import struct, sys
+data = struct.pack("<f", 0.5)
+fmt = struct.pack("<HHIIHH", 3, 1, 48000, 48000 * 4, 4, 32)
+body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data
+with open(f"{sys.argv[1]}/one.wav", "wb") as f:
+    f.write(b"RIFF" + struct.pack("<I", len(body)) + body)
+PY
+refused one-frame-layers "too short to measure: 1 frames" -- --layers "$work/one.wav" "$work/one.wav"
+# An output that cannot be written is refused before anything is drawn, like any bad argument.
+check unwritable-output 2 "cannot write $work/none/h.png" -- "$work/none/h.png" --demo
+mkdir "$work/dir.png"
+check output-is-a-directory 2 "cannot write $work/dir.png" -- "$work/dir.png"
 # The bounds themselves render.
 check smallest-scale 0 "$work/f.png: 260 x 163" -- "$work/f.png" --scale 0.25
-check largest-scale 0 "$work/g.png: 7680 x 4320" -- "$work/g.png" --size 960x540 --scale 8
+check largest-window 0 "$work/g.png: 7680 x 4320" -- "$work/g.png" --size 1920x1080 --scale 4
 exit $((failures > 0))

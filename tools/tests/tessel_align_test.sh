@@ -95,6 +95,15 @@ for f in aligned sum plain_sum; do
   [ -s "$work/o/$f.wav" ] || { echo "FAIL missing $f.wav"; failures=$((failures + 1)); }
 done
 check "aligns cancelling layers" 0 "polarity flipped" -- "$work/main.wav" "$work/side.wav" --out "$work/c"
+# Every output or none: when one of the three cannot be written (here a directory stands where
+# sum.wav goes), the others are not left behind either, and files from an earlier run stay as
+# they were.
+mkdir -p "$work/w/sum.wav"
+echo "earlier run" >"$work/w/plain_sum.wav"
+check "one output unwritable" 2 "cannot write" -- "$work/a48.wav" "$work/b48.wav" --out "$work/w"
+[ ! -e "$work/w/aligned.wav" ] || { echo "FAIL one output unwritable: aligned.wav left behind"; failures=$((failures + 1)); }
+[ "$(cat "$work/w/plain_sum.wav")" = "earlier run" ] || { echo "FAIL one output unwritable: an earlier file changed"; failures=$((failures + 1)); }
+[ -z "$(ls -A "$work/w" | grep -v -e '^sum.wav$' -e '^plain_sum.wav$')" ] || { echo "FAIL one output unwritable: left $(ls -A "$work/w")"; failures=$((failures + 1)); }
 
 # What the files hold, judged from the inputs: two layers already in phase leave the layer as it
 # was (the sum is then the plain sum); the cancelling pair sums at least 3 dB louder over its last

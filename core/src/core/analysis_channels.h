@@ -52,6 +52,14 @@ struct AnalysisChannels {
   std::atomic<std::uint64_t> skipped_blocks{0};              // blocks that found the block queue full
   std::atomic<std::uint64_t> blocks_sent{0};                 // blocks that went into the block queue
   std::atomic<std::uint64_t> blocks_handled{0};              // blocks the worker finished with
+
+  // Offline rendering: the host has no deadline, so the audio thread lets the worker catch up in
+  // step with the audio instead of racing it (see catch_up). The worker then handles blocks only
+  // when asked, so every fit arrives at the sample an unhurried worker delivers it in real time.
+  std::atomic<bool> offline{false};               // the host's render mode; set from the main thread
+  std::atomic<std::uint64_t> catch_ups_asked{0};  // audio thread: handle every block sent so far
+  std::atomic<std::uint64_t> catch_ups_done{0};   // worker: the last request it answered
+  std::atomic<bool> worker_ended{false};          // the worker's thread has returned, or never ran
 };
 
 // The audio thread's memory of what it last sent, for change detection.
@@ -75,5 +83,15 @@ std::optional<Fit> take_fit(AnalysisChannels& channels);
 // [any-thread] True when every block that went into the block queue has been handled by the
 // worker, results published. For offline runners that let the worker catch up between blocks.
 bool worker_caught_up(const AnalysisChannels& channels);
+
+// [audio-thread, offline only] Asks the worker to handle every block sent so far and waits until it
+// has (yielding for 2 ms, then sleeping 50 us at a time; never a lock, never an allocation). Gives up and
+// returns false when the render mode goes back to real time or the worker has ended, so neither a
+// deactivation, a state load nor a switch of mode can leave the audio thread waiting.
+bool catch_up(AnalysisChannels& channels);
+
+// [audio-thread, offline only] Queues a copy of block, first letting the worker catch up when the
+// queue is full; a block is dropped (and counted) only when catch_up gives up.
+bool send_block_offline(AnalysisChannels& channels, const AudioBlock& block);
 
 }  // namespace tessel

@@ -43,8 +43,33 @@ std::size_t AnalysisWorker::run_burst(const StopFlag* stop) {
 }
 
 void AnalysisWorker::run(StopFlag& stop) {
-  while (!stop.requested())
-    if (run_burst(&stop) == 0) stop.sleep_for(WORKER_IDLE_SLEEP);
+  AnalysisChannels& c = *channels_;
+  // Also when a failure ends the loop: an offline audio thread stops waiting for it.
+  struct Ended {
+    AnalysisChannels& c;
+    ~Ended() { c.worker_ended.store(true, std::memory_order_release); }
+  } ended{c};
+  auto last_answer = std::chrono::steady_clock::time_point{};
+  while (!stop.requested()) {
+    if (c.offline.load(std::memory_order_acquire)) {
+      const std::uint64_t asked = c.catch_ups_asked.load(std::memory_order_acquire);
+      if (asked == c.catch_ups_done.load(std::memory_order_relaxed)) {
+        // A host rendering offline calls again at once: the next request is looked for without
+        // sleeping for a moment, since a sleep can take a whole scheduler tick on some systems.
+        if (std::chrono::steady_clock::now() - last_answer < WORKER_OFFLINE_SPIN)
+          std::this_thread::yield();
+        else
+          stop.sleep_for(WORKER_OFFLINE_POLL);
+        continue;
+      }
+      // The audio thread waits meanwhile, so the queue holds exactly the blocks sent before it asked.
+      run_burst(&stop);
+      c.catch_ups_done.store(asked, std::memory_order_release);
+      last_answer = std::chrono::steady_clock::now();
+    } else if (run_burst(&stop) == 0) {
+      stop.sleep_for(WORKER_IDLE_SLEEP);
+    }
+  }
 }
 
 void AnalysisWorker::handle(const AudioBlock& block, const StopFlag* stop) {

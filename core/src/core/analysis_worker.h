@@ -21,6 +21,11 @@ namespace tessel {
 using FitStore = std::function<bool(const Fit&)>;
 
 inline constexpr std::chrono::milliseconds WORKER_IDLE_SLEEP{5};
+// While the host renders offline the worker waits for the audio thread's requests, which come at
+// the pace of the render: it looks for one this often.
+inline constexpr std::chrono::microseconds WORKER_OFFLINE_POLL{100};
+// ... and for this long after answering one it looks without sleeping.
+inline constexpr std::chrono::milliseconds WORKER_OFFLINE_SPIN{2};
 
 // [main-thread, never the audio thread] Sleeps in 1 ms steps until the worker has handled every
 // block sent so far (worker_caught_up); false if that takes longer than timeout.
@@ -38,7 +43,10 @@ class AnalysisWorker {
   // (never when one thread drives both sides, as an offline run does).
   std::size_t run_burst(const StopFlag* stop = nullptr);
 
-  // [worker] Bursts until stop is set, sleeping 5 ms whenever no block is waiting.
+  // [worker] Bursts until stop is set, sleeping 5 ms whenever no block is waiting. While the channels
+  // are offline it handles blocks only when the audio thread asks (catch_up), all of them at once,
+  // so nothing it publishes reaches the audio path in the middle of a process call. Marks the
+  // channels' worker as ended when it returns.
   void run(StopFlag& stop);
 
   const SpectralAnalyzer& analyzer() const { return analyzer_; }

@@ -25,7 +25,12 @@ AveragedSpectra::AveragedSpectra(float sample_rate)
       scratch_(fft_.scratch_size()),
       cross_(n_ / 2 + 1),
       main_power_(n_ / 2 + 1, 0.0f),
-      side_power_(n_ / 2 + 1, 0.0f) {
+      side_power_(n_ / 2 + 1, 0.0f),
+      max_burst_frames_(1) {
+  // A burst of MAX_BURST_SECONDS touches every frame that overlaps it: its length plus one frame,
+  // in hops.
+  const float touched = (MAX_BURST_SECONDS * sample_rate + static_cast<float>(n_)) / static_cast<float>(hop());
+  if (touched >= 1.0f && touched < 1e6f) max_burst_frames_ = static_cast<std::uint32_t>(std::ceil(touched));
   // Periodic Hann, in single precision.
   for (std::size_t i = 0; i < n_; ++i)
     window_[i] = 0.5f - 0.5f * std::cos(6.2831855f * static_cast<float>(i) / static_cast<float>(n_));
@@ -81,6 +86,16 @@ void AveragedSpectra::take_frame(float gate, float follow_weight, bool learn) {
   // A finite burst far above the layers' level would swamp the averages for many time constants,
   // or overflow them for good: it is skipped like a non-finite frame.
   if (is_burst(main_peak, main_ms, side_peak, side_ms)) return;
+  if (averages_were_a_burst(main_ms, side_ms)) {
+    // Start again from this frame, as at the first frame: the burst is gone from the averages and
+    // from the level.
+    clear_averages();
+    level_frames_ = 0;
+    loud_run_ = 0;
+  }
+  if (frames_ == 0) young_main_peak_ = young_side_peak_ = 0.0f;
+  young_main_peak_ = std::fmax(young_main_peak_, main_peak * main_peak);
+  young_side_peak_ = std::fmax(young_side_peak_, side_peak * side_peak);
   side_rms_ = side_rms;
   follow_level(main_ms, side_ms, follow_weight);
   gated_ = false;
@@ -112,15 +127,27 @@ bool AveragedSpectra::is_burst(float main_peak, float main_ms, float side_peak, 
     loud_run_ = 0;
     return false;
   }
-  if (++loud_run_ <= MAX_BURST_FRAMES) return true;
+  if (++loud_run_ <= max_burst_frames_) return true;
   // Loud for longer than a burst lasts: the layer changed level, and the reference starts again.
   loud_run_ = 0;
   level_frames_ = 0;
   return false;
 }
 
+bool AveragedSpectra::averages_were_a_burst(float main_ms, float side_ms) const {
+  if (frames_ == 0 || frames_ > max_burst_frames_) return false;
+  return young_main_peak_ > BURST_RATIO * main_ms || young_side_peak_ > BURST_RATIO * side_ms;
+}
+
 void AveragedSpectra::follow_level(float main_ms, float side_ms, float follow_weight) {
   if (level_frames_ < std::numeric_limits<std::uint32_t>::max()) ++level_frames_;
+  if (level_frames_ == 1) {
+    // A level that starts again is this frame's: taken as it is, since moving a far larger one all
+    // the way down in single precision can cancel to zero, and every frame would then look loud.
+    main_level_ = main_ms;
+    side_level_ = side_ms;
+    return;
+  }
   const float a = std::fmax(1.0f / static_cast<float>(level_frames_), follow_weight);
   main_level_ += a * (main_ms - main_level_);
   side_level_ += a * (side_ms - side_level_);

@@ -20,8 +20,10 @@ std::size_t fft_size_for(float sample_rate);
 // A frame whose peak power lies this far above its layer's recent mean square (50 dB) is a burst, not
 // the layer: no bass layer's crest factor comes near it.
 inline constexpr float BURST_RATIO = 1e5f;
-// A level that stays up for more than this many frames in a row is the layer's new level.
-inline constexpr std::uint32_t MAX_BURST_FRAMES = 4;
+// A burst lasts at most this long, in one piece or as a cluster of spikes: the frames it falls in are
+// skipped; a level that stays up longer is the layer's new level (a louder passage), averaged from
+// the first frame after the frames such a burst can fall in.
+inline constexpr float MAX_BURST_SECONDS = 0.5f;
 // The most mean square × N² a frame may carry: per-bin powers, their sums over bins and the products
 // of the two layers' powers then stay finite in single precision (about +84 dBFS RMS at N = 65536).
 inline constexpr float MAX_FRAME_POWER = 1e18f;
@@ -42,6 +44,8 @@ class AveragedSpectra {
   float sample_rate() const { return sample_rate_; }
   // Frames averaged in, saturating.
   std::uint32_t frames() const { return frames_; }
+  // The most frames in a row a burst of MAX_BURST_SECONDS can fall in at this rate.
+  std::uint32_t max_burst_frames() const { return max_burst_frames_; }
   // Sidechain RMS of the latest frame, gated or not; 0 before the first frame.
   float side_rms() const { return side_rms_; }
   // True when the latest frame was skipped by the gate.
@@ -63,6 +67,10 @@ class AveragedSpectra {
   // Whether a frame that passed the gate is a burst or too loud to measure, given each layer's peak
   // and mean square; counts the loud frames in a row.
   bool is_burst(float main_peak, float main_ms, float side_peak, float side_ms);
+  // Whether everything averaged so far was a burst: while the averages are younger than a burst
+  // lasts, a frame far below the loudest peak in them shows that the layer's level is this frame's
+  // and theirs was a burst (one in the first frame has no earlier level to be told from).
+  bool averages_were_a_burst(float main_ms, float side_ms) const;
   // Follows each layer's mean square over the frames averaged in, with the FOLLOW weight in every mode.
   void follow_level(float main_ms, float side_ms, float follow_weight);
 
@@ -85,6 +93,9 @@ class AveragedSpectra {
   float main_level_ = 0.0f, side_level_ = 0.0f;
   std::uint32_t level_frames_ = 0;
   std::uint32_t loud_run_ = 0;  // burst frames in a row
+  std::uint32_t max_burst_frames_;
+  // Each layer's largest squared peak in the frames averaged since the averages were last empty.
+  float young_main_peak_ = 0.0f, young_side_peak_ = 0.0f;
 };
 
 }  // namespace tessel

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "denormal_guard.h"
 
@@ -16,6 +17,14 @@ constexpr std::uint32_t CHUNK = 64;
 // [audio-thread] Host audio is not trusted to be finite: a NaN or infinite sample reads as silence, so it never
 // reaches the chains' state, the analysis or the meters.
 inline float finite_or_silence(float x) { return std::isfinite(x) ? x : 0.0f; }
+
+// [audio-thread] What the host gets is finite: a layer near the float range, through the allpass
+// ringing, summed with the other or raised by Output, can overflow single precision, and the next
+// plug-in would get infinities. Such a sample is clamped to the largest float of its sign.
+inline float finite_output(float x) {
+  constexpr float LARGEST = std::numeric_limits<float>::max();
+  return std::min(std::max(x, -LARGEST), LARGEST);
+}
 
 }  // namespace
 
@@ -55,6 +64,12 @@ void Engine::install_fit(const Fit& fit) {
 
 void Engine::process(const Settings& s, const AudioBuffers& io, MeterState& meter, MeterQueue& meters) {
   DenormalGuard denormals;
+  AnalysisChannels& analysis = *analysis_;
+  // Offline, the worker has handled everything sent before this call, as an unhurried worker has
+  // in real time by the time the host calls again; so before the new settings reach it, and before
+  // a fit is picked up.
+  const bool offline = analysis.offline.load(std::memory_order_acquire);
+  if (offline) catch_up(analysis);
   apply_settings(s);  // a rejected record leaves the previous settings in force
   const std::uint32_t frames = io.frames;
   if (frames == 0 || !io.main || io.main_channels == 0 || !io.main[0]) return;
@@ -70,7 +85,6 @@ void Engine::process(const Settings& s, const AudioBuffers& io, MeterState& mete
   const bool bypass = settings_.bypass;
   const Listen listen = settings_.listen;
   const float fade = static_cast<float>(fade_length_);
-  AnalysisChannels& analysis = *analysis_;
 
   // Fit pick-up: a new alignment starts settling only when no change is under way.
   if (crossfade_ == Crossfade::Idle) pick_up_fit();
@@ -98,7 +112,9 @@ void Engine::process(const Settings& s, const AudioBuffers& io, MeterState& mete
       const float b = in1 ? finite_or_silence(in1[i]) : 0.0f;
       float c = (side0 && i < side_frames) ? finite_or_silence(side0[i]) : 0.0f;
       const float d = (side1 && i < side_frames) ? finite_or_silence(side1[i]) : 0.0f;
-      if (fold) c = (c + d) * 0.5f;
+      // Halved before they are added: the same bits, but two layers near the float range fold
+      // without overflowing.
+      if (fold) c = c * 0.5f + d * 0.5f;
       x0[j] = a;
       x1[j] = b;
       s0[j] = c;
@@ -123,7 +139,10 @@ void Engine::process(const Settings& s, const AudioBuffers& io, MeterState& mete
       block_.samples[BLOCK_FRAMES + pos] = sm;
       if (++pos == BLOCK_FRAMES) {
         pos = 0;
-        send_block(analysis, block_);
+        if (offline)
+          send_block_offline(analysis, block_);
+        else
+          send_block(analysis, block_);
       }
     }
     side_peak_ = peak1 > peak0 ? peak1 : peak0;
@@ -140,8 +159,11 @@ void Engine::process(const Settings& s, const AudioBuffers& io, MeterState& mete
       if (crossfade_ == Crossfade::Fading) {
         for (std::uint32_t j = 0; j < count; ++j) {
           const float t = 1.0f - static_cast<float>(counter_ - j) / fade;
-          y0[j] = y0[j] + (p0[j] - y0[j]) * t;
-          y1[j] = y1[j] + (p1[j] - y1[j]) * t;
+          const float v0 = y0[j] + (p0[j] - y0[j]) * t, v1 = y1[j] + (p1[j] - y1[j]) * t;
+          // Two chains beyond the float range meet as infinity minus infinity: the old chain's
+          // sample stands in for the NaN (and is clamped with the rest).
+          y0[j] = v0 == v0 ? v0 : y0[j];
+          y1[j] = v1 == v1 ? v1 : y1[j];
         }
       }
       // Crossfade step. A complete change lets the next waiting fit start with the next frame (that
@@ -188,8 +210,8 @@ void Engine::process(const Settings& s, const AudioBuffers& io, MeterState& mete
           o1 = y1[j] * gain;
           break;
       }
-      out0[i] = o0;
-      if (stereo && out1) out1[i] = o1;
+      out0[i] = finite_output(o0);
+      if (stereo && out1) out1[i] = finite_output(o1);
     }
     gain_ = gain;
 

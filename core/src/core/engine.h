@@ -53,7 +53,10 @@ class Engine {
   // reaches meter.interval. A fit waiting in the fit queue is taken at the start of the call (and
   // when a crossfade ends within it); one the worker publishes while the call runs waits for the next. Runs with
   // denormals flushed to zero. A NaN or infinite input sample reads as 0 (bypass still passes it untouched). Never
-  // allocates, never blocks.
+  // allocates, never blocks, in real time. While the channels are offline (the host renders with no
+  // deadline) it waits for the worker instead: at the start of the call until every block sent
+  // earlier is handled, and whenever the block queue is full, so no block is dropped and a fit
+  // arrives at the sample it would reach an unhurried real-time run.
   void process(const Settings& s, const AudioBuffers& io, MeterState& meter, MeterQueue& meters);
   // [audio-thread] Gain to its target, level sums cleared, a running crossfade completed at once,
   // the heard chain's state cleared and the partly filled block discarded. Settings, coefficients,

@@ -22,7 +22,7 @@ class StopFlag {
   // [any-thread]
   bool requested() const { return stop_.load(std::memory_order_acquire); }
   // [worker] Sleeps for duration or until the flag is set.
-  void sleep_for(std::chrono::milliseconds duration) {
+  void sleep_for(std::chrono::microseconds duration) {
     std::unique_lock lock(mutex_);
     wake_.wait_for(lock, duration, [this] { return requested(); });
   }

@@ -159,6 +159,8 @@ class PuglEditorWindow final : public EditorWindow {
 
   void keep_pixels(bool keep) override {
     keep_pixels_ = keep;
+    // The next frame is drawn even when it equals the one on screen, so there are pixels to keep.
+    if (keep) gui_.redraw();
     if (!keep) pixels_.clear();
   }
 

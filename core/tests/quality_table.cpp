@@ -3,8 +3,9 @@
 // per pair, the dry sum and Tessel's sum in dB below a perfect sum (the mean over the report bands
 // between Low and High, 60 Hz to 6 kHz, from 4 s on), the alignment in use at the end, its delay spread and the last
 // status.
-//   quality_table [--bands|--trace]   (--bands adds each band's levels, --trace the searches on the
-//                                      whole pair's spectra, both ways round)
+//   quality_table [--bands|--trace|--best]   (--bands adds each band's levels, --trace the searches on
+//                                             the whole pair's spectra, both ways round, --best the
+//                                             brute-force best beside the search's own answers)
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "core/fit_problem.h"
 #include "core/fit_search.h"
 #include "core/report_builder.h"
+#include "core/tests/support/best_alignment.h"
 #include "core/tests/support/engine_run.h"
 #include "core/tests/support/layer_pairs.h"
 #include "core/tests/support/sum_level.h"
@@ -36,11 +38,31 @@ const char* status_name(AnalysisStatus s) {
   return "?";
 }
 
+// The pair's sum with `fit` applied to the main layer, in dB below a perfect sum.
+double aligned_db(const LayerPair& pair, const Fit& fit, float fs, std::size_t from) {
+  AlignmentChain chain;
+  chain.build(fit, fs);
+  std::vector<float> sum(pair.main.size());
+  for (std::size_t i = 0; i < sum.size(); ++i) sum[i] = chain.process(0, pair.main[i]) + pair.side[i];
+  return -log_band_mean_db(band_sum_levels_db(sum, pair.main, pair.side, fs, 60, 6000, from));
+}
+
+std::string describe(const Fit& f) {
+  std::string s = f.flip ? "flip" : "";
+  for (std::size_t i = 0; i < f.count; ++i) {
+    char b[48];
+    std::snprintf(b, sizeof b, "%s%.0f/%.2f", s.empty() ? "" : " ", double(f.sections[i].fc), double(f.sections[i].q));
+    s += b;
+  }
+  return s.empty() ? "-" : s;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool bands = argc > 1 && std::strcmp(argv[1], "--bands") == 0;
   const bool traces = argc > 1 && std::strcmp(argv[1], "--trace") == 0;
+  const bool best = argc > 1 && std::strcmp(argv[1], "--best") == 0;
   const float fs = 48000;
   const auto from = static_cast<std::size_t>(4 * fs);
   std::printf("| pair | dry | Tessel | sections | delay spread | status |\n|---|---|---|---|---|---|\n");
@@ -69,6 +91,33 @@ int main(int argc, char** argv) {
       std::printf("   (Tessel on the other layer: %.2f, %u sections, delay spread %.2f ms, status %s)\n",
                   -log_band_mean_db(other), unsigned(swapped.heard.count), double(delay_spread_ms(swapped.heard, fs)),
                   status_name(swapped.reports.back().status));
+    }
+    if (best) {
+      AveragedSpectra spectra(fs);
+      Settings settings;
+      for (std::size_t i = 0; i + 256 <= pair.main.size(); i += 256)
+        spectra.push(pair.main.data() + i, pair.side.data() + i, 256, settings);
+      FitProblem problem, swapped;
+      build_fit_problem(spectra, measured_band(60, 6000, fs), problem);
+      swap_layers(problem, swapped);
+      for (const bool other : {false, true}) {
+        const FitProblem& p = other ? swapped : problem;
+        const LayerPair turned{pair.name, pair.side, pair.main};
+        const LayerPair& lp = other ? turned : pair;
+        std::printf("    %s best:", other ? "other" : "here ");
+        for (const BestAlignment& b : best_alignments(p))
+          std::printf("  [%zu] %+.2f dB %.2f (%s)", std::size_t(b.fit.count), double(b.level_db),
+                      aligned_db(lp, b.fit, fs, from), describe(b.fit).c_str());
+        for (const bool by_level : {false, true}) {
+          SearchTrace t;
+          const Fit f = search_fit(p, 4, Fit{}, &t, {by_level});
+          std::printf("\n          %s: %+.2f dB %.2f (%s)", by_level ? "level" : "J    ", double(t.level_db[t.chosen]),
+                      aligned_db(lp, f, fs, from), describe(f).c_str());
+          for (std::size_t k = 0; k < t.candidate_count; ++k)
+            std::printf("  [%zu] %+.2f %.2f", k, double(t.level_db[k]), aligned_db(lp, t.candidates[k], fs, from));
+        }
+        std::printf("\n");
+      }
     }
     if (traces) {
       AveragedSpectra spectra(fs);

@@ -28,6 +28,18 @@ constexpr float DEEPER_DB = 0.1f;
 // costs: far more than any level can win, so the refinement stays where J counts the vector as good.
 constexpr std::size_t REFINE_BUDGET_PER_SECTION = 120;
 constexpr float DB_PER_J_SHORT = 1000.0f;
+// Choosing by level, J still has to count a vector as holding this share of its level's gain over no
+// alignment: the level measure alone would chase bands the averages hardly know.
+constexpr float LEVEL_NEAR_SHARE = 0.5f;
+// The loudest of the good simplex results each get a level refinement of their own: the level's
+// landscape has more than one hill near J's top.
+constexpr std::size_t LEVEL_REFINED = 3;
+// Extra seeds for a section more when choosing by level: a wide section high up (a gentle phase tilt
+// over the whole band, like a short delay) and a wide one at the bottom of the range.
+constexpr std::array<std::array<float, 2>, 2> LEVEL_SEEDS = {{
+    {8.9871968f, -1.6094379f},   // (8000, 0.2)
+    {3.4011974f, -0.91629073f},  // (30, 0.4)
+}};
 
 // The level-1 seeds (fc, q) = (120, 0.7), (400, 0.7), (1500, 0.7), (3000, 0.5), (6000, 0.5).
 constexpr std::array<std::array<float, 2>, 5> FIXED_SEEDS = {{
@@ -252,13 +264,15 @@ Fit search_fit_with(ObjectiveFunction evaluate, const FitProblem& problem, std::
   for (std::size_t level = 1; level <= levels; ++level) {
     const float peak = residual_peak(problem, best, best_flip);
     peaks[level] = peak;
-    std::array<Vector, 9> seeds;
+    std::array<Vector, 12> seeds;
     std::size_t seed_count = 0;
     seeds[seed_count++] = extended(best, std::log(peak), LN_Q_SEED);
     seeds[seed_count++] = extended(best, std::log(0.4f * peak), LN_Q_SEED);
     seeds[seed_count++] = extended(best, std::log(2.5f * peak), LN_Q_SEED);
     if (level == 1)
       for (const auto& s : FIXED_SEEDS) seeds[seed_count++] = extended(Vector{}, s[0], s[1]);
+    if (options.by_level)
+      for (const auto& s : LEVEL_SEEDS) seeds[seed_count++] = extended(best, s[0], s[1]);
     if (current.count == level) {
       Vector own;
       for (std::size_t i = 0; i < level; ++i)
@@ -267,8 +281,8 @@ Fit search_fit_with(ObjectiveFunction evaluate, const FitProblem& problem, std::
     }
 
     seeds_tried[level] = seed_count;
-    std::array<Vector, 9> results;
-    std::array<float, 9> result_cost{};
+    std::array<Vector, 12> results;
+    std::array<float, 12> result_cost{};
     std::size_t won = 0;
     for (std::size_t s = 0; s < seed_count; ++s) {
       const Vertex v = j_simplex.run(seeds[s], BUDGET_PER_SECTION * level);
@@ -282,20 +296,34 @@ Fit search_fit_with(ObjectiveFunction evaluate, const FitProblem& problem, std::
 
     if (options.by_level) {
       // J keeps the landscape; among the vectors it counts as good at this level, the loudest sum wins.
-      j_floor = value.j - near_margin(value.j, baseline);
-      float winner_level = level_of(winner.x.data(), winner.n, nullptr);
+      j_floor = value.j - std::fmax(0.001f, LEVEL_NEAR_SHARE * (value.j - baseline));
+      std::array<float, 12> levels_of{};
+      std::array<std::size_t, 12> order{};
+      std::size_t good = 0;
       for (std::size_t s = 0; s < seed_count; ++s) {
         if (!(-result_cost[s] >= j_floor)) continue;
-        const float l = level_of(results[s].x.data(), results[s].n, nullptr);
-        if (l > winner_level) {
-          winner = results[s];
-          winner_level = l;
+        levels_of[s] = level_of(results[s].x.data(), results[s].n, nullptr);
+        order[good++] = s;
+      }
+      // The loudest first, ties in seed order (an insertion sort: std::stable_sort may allocate).
+      for (std::size_t i = 1; i < good; ++i)
+        for (std::size_t k = i; k > 0 && levels_of[order[k]] > levels_of[order[k - 1]]; --k)
+          std::swap(order[k], order[k - 1]);
+      float winner_level = level_of(winner.x.data(), winner.n, nullptr);
+      if (good > 0 && levels_of[order[0]] > winner_level) {
+        winner = results[order[0]];
+        winner_level = levels_of[order[0]];
+      }
+      for (std::size_t i = 0; i < std::min(good, LEVEL_REFINED) || (good == 0 && i == 0); ++i) {
+        const Vector start = good == 0 ? winner : results[order[i]];
+        const Vertex refined = level_simplex.run(start, REFINE_BUDGET_PER_SECTION * level);
+        float refined_j = 0.0f;
+        const float refined_level = level_of(refined.x.data(), start.n, &refined_j);
+        if (refined_j >= j_floor && refined_level > winner_level) {
+          winner.x = refined.x;
+          winner_level = refined_level;
         }
       }
-      const Vertex refined = level_simplex.run(winner, REFINE_BUDGET_PER_SECTION * level);
-      float refined_j = 0.0f;
-      const float refined_level = level_of(refined.x.data(), winner.n, &refined_j);
-      if (refined_j >= j_floor && refined_level > winner_level) winner.x = refined.x;
       value = evaluate(prepared, winner.span());
     }
     candidates[level] = fit_from(winner, value.flip, problem.sample_rate);

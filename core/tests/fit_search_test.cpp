@@ -2,15 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <string>
 
+#include "core/averaged_spectra.h"
 #include "core/fit_acceptance.h"
 #include "core/fit_objective.h"
+#include "core/settings.h"
 #include "core/tests/support/alloc_counter.h"
+#include "core/tests/support/best_alignment.h"
 #include "core/tests/support/fit_problems.h"
+#include "core/tests/support/layer_pairs.h"
 
 using namespace tessel;
 using tessel::testing::BandShape;
@@ -244,5 +250,40 @@ TEST(FitSearch, ByLevelASectionMoreMustBeHeard) {
     // Each level's level is what the acceptance measures for its fit (up to the objective's rounding).
     for (std::size_t k = 0; k < trace.candidate_count; ++k)
       EXPECT_NEAR(trace.level_db[k], fit_score(p, p.dry_power, band_powers(p, trace.candidates[k])), 0.02f) << k;
+  }
+}
+
+// The producer pairs' whole spectra (8 s each): choosing by level keeps at least the stated share of
+// what the best alignment a brute-force search finds within the same limits wins over the unaligned
+// sum (best_alignments, four sections; `quality_table --best` prints both), both ways round.
+TEST(FitSearch, ByLevelComesCloseToTheBruteForceBest) {
+  const float fs = 48000;
+  struct Case {
+    const char* pair;
+    bool other;   // the layers' roles swapped: Tessel on the sidechain's layer
+    float share;  // of the brute-force best's gain, at least
+  };
+  const Case cases[] = {
+      {"allpass-on-main", false, 0.8f}, {"allpass-on-main", true, 0.95f}, {"sidechain-early", false, 0.5f},
+      {"sidechain-early", true, 0.9f},  {"di-vs-amp", false, 0.95f},      {"minphase-vs-linear", false, 0.85f},
+      {"crossover", false, 0.5f},
+  };
+  const auto pairs = tessel::testing::quality_pairs(fs, 8);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pair) + (c.other ? " (other layer)" : ""));
+    const auto pair = std::find_if(pairs.begin(), pairs.end(), [&](const auto& p) { return p.name == c.pair; });
+    ASSERT_NE(pair, pairs.end());
+    AveragedSpectra spectra(fs);
+    const Settings settings;
+    for (std::size_t i = 0; i + 256 <= pair->main.size(); i += 256)
+      spectra.push(pair->main.data() + i, pair->side.data() + i, 256, settings);
+    FitProblem here, swapped;
+    build_fit_problem(spectra, measured_band(60, 6000, fs), here);
+    swap_layers(here, swapped);
+    const FitProblem& p = c.other ? swapped : here;
+    const float best = tessel::testing::best_alignments(p).back().level_db;
+    SearchTrace trace;
+    search_fit(p, 4, Fit{}, &trace, {true});
+    EXPECT_GE(trace.level_db[trace.chosen], c.share * best) << "best " << best;
   }
 }

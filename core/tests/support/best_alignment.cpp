@@ -75,8 +75,10 @@ Candidate polish(const Scorer& score, Candidate c) {
       if (fr < f[best]) {
         const auto e = along(-2.0);
         const double fe = -score(e, c.flip);
-        if (fe < fr) v[worst] = e, f[worst] = fe;
-        else v[worst] = r, f[worst] = fr;
+        if (fe < fr)
+          v[worst] = e, f[worst] = fe;
+        else
+          v[worst] = r, f[worst] = fr;
       } else if (fr < f[second]) {
         v[worst] = r, f[worst] = fr;
       } else {
@@ -107,7 +109,8 @@ std::vector<BestAlignment> best_alignments(const FitProblem& problem, std::size_
   const Scorer score(problem);
   const float fs = problem.sample_rate;
   std::vector<double> grid_fc, grid_q;
-  for (double f = MIN_FC; f <= std::min(12000.0, 0.45 * fs); f *= std::pow(2.0, 1.0 / 6.0)) grid_fc.push_back(std::log(f));
+  for (double f = MIN_FC; f <= std::min(12000.0, 0.45 * fs); f *= std::pow(2.0, 1.0 / 6.0))
+    grid_fc.push_back(std::log(f));
   for (double q : {0.2, 0.3, 0.45, 0.7, 1.0, 1.5, 2.2, 3.0, 4.0}) grid_q.push_back(std::log(q));
 
   std::vector<BestAlignment> out(sections + 1);
@@ -147,12 +150,15 @@ std::vector<BestAlignment> best_alignments(const FitProblem& problem, std::size_
     }
     std::sort(tried.begin(), tried.end(), [](const Candidate& a, const Candidate& b) { return a.level > b.level; });
     std::vector<Candidate> polished;
-    for (std::size_t i = 0; i < std::min<std::size_t>(24, tried.size()); ++i) polished.push_back(polish(score, tried[i]));
-    std::sort(polished.begin(), polished.end(), [](const Candidate& a, const Candidate& b) { return a.level > b.level; });
+    for (std::size_t i = 0; i < std::min<std::size_t>(24, tried.size()); ++i)
+      polished.push_back(polish(score, tried[i]));
+    std::sort(polished.begin(), polished.end(),
+              [](const Candidate& a, const Candidate& b) { return a.level > b.level; });
     beam.assign(polished.begin(), polished.begin() + std::min<std::size_t>(4, polished.size()));
     const BestAlignment& below = out[level - 1];
-    out[level] = beam[0].level > below.level_db ? BestAlignment{to_fit(beam[0].x, beam[0].flip, fs), float(beam[0].level)}
-                                                : below;
+    out[level] = beam[0].level > below.level_db
+                     ? BestAlignment{to_fit(beam[0].x, beam[0].flip, fs), float(beam[0].level)}
+                     : below;
   }
   return out;
 }

@@ -12,7 +12,7 @@
 namespace tessel::testing {
 
 struct BestAlignment {
-  Fit fit;               // the loudest alignment found with at most `sections` sections
+  Fit fit;                // the loudest alignment found with at most `sections` sections
   float level_db = 0.0f;  // its sum's level over the unaligned sum (fit_score)
 };
 

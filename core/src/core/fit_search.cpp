@@ -33,9 +33,10 @@ constexpr float DB_PER_J_SHORT = 1000.0f;
 constexpr float LEVEL_NEAR_SHARE = 0.5f;
 // The loudest of the good simplex results each get a level refinement of their own: the level's
 // landscape has more than one hill near J's top.
-constexpr std::size_t LEVEL_REFINED = 3;
-// Extra seeds for a section more when choosing by level: a wide section high up (a gentle phase tilt
-// over the whole band, like a short delay) and a wide one at the bottom of the range.
+constexpr std::size_t LEVEL_REFINED = 2;
+// Extra seeds for a second, third and fourth section when choosing by level (the first level's fixed
+// seeds already span the band): a wide section high up (a gentle phase tilt over the whole band,
+// like a short delay) and a wide one at the bottom of the range.
 constexpr std::array<std::array<float, 2>, 2> LEVEL_SEEDS = {{
     {8.9871968f, -1.6094379f},   // (8000, 0.2)
     {3.4011974f, -0.91629073f},  // (30, 0.4)
@@ -271,7 +272,7 @@ Fit search_fit_with(ObjectiveFunction evaluate, const FitProblem& problem, std::
     seeds[seed_count++] = extended(best, std::log(2.5f * peak), LN_Q_SEED);
     if (level == 1)
       for (const auto& s : FIXED_SEEDS) seeds[seed_count++] = extended(Vector{}, s[0], s[1]);
-    if (options.by_level)
+    if (options.by_level && level > 1)
       for (const auto& s : LEVEL_SEEDS) seeds[seed_count++] = extended(best, s[0], s[1]);
     if (current.count == level) {
       Vector own;

@@ -37,6 +37,8 @@ constexpr std::size_t LEVEL_REFINED = 2;
 // Extra seeds for a second, third and fourth section when choosing by level (the first level's fixed
 // seeds already span the band): a wide section high up (a gentle phase tilt over the whole band,
 // like a short delay) and a wide one at the bottom of the range.
+// They start near where the search already is, so half the budget finds their hill.
+constexpr std::size_t WIDE_BUDGET_PER_SECTION = 120;
 constexpr std::array<std::array<float, 2>, 2> LEVEL_SEEDS = {{
     {8.9871968f, -1.6094379f},   // (8000, 0.2)
     {3.4011974f, -0.91629073f},  // (30, 0.4)
@@ -272,8 +274,10 @@ Fit search_fit_with(ObjectiveFunction evaluate, const FitProblem& problem, std::
     seeds[seed_count++] = extended(best, std::log(2.5f * peak), LN_Q_SEED);
     if (level == 1)
       for (const auto& s : FIXED_SEEDS) seeds[seed_count++] = extended(Vector{}, s[0], s[1]);
+    const std::size_t first_wide = seed_count;
     if (options.by_level && level > 1)
       for (const auto& s : LEVEL_SEEDS) seeds[seed_count++] = extended(best, s[0], s[1]);
+    const std::size_t end_wide = seed_count;
     if (current.count == level) {
       Vector own;
       for (std::size_t i = 0; i < level; ++i)
@@ -286,7 +290,8 @@ Fit search_fit_with(ObjectiveFunction evaluate, const FitProblem& problem, std::
     std::array<float, 12> result_cost{};
     std::size_t won = 0;
     for (std::size_t s = 0; s < seed_count; ++s) {
-      const Vertex v = j_simplex.run(seeds[s], BUDGET_PER_SECTION * level);
+      const Vertex v = j_simplex.run(
+          seeds[s], (s >= first_wide && s < end_wide ? WIDE_BUDGET_PER_SECTION : BUDGET_PER_SECTION) * level);
       results[s].x = v.x;
       results[s].n = seeds[s].n;
       result_cost[s] = v.cost;

@@ -3,12 +3,15 @@
 // per pair, the dry sum and Tessel's sum in dB below a perfect sum (the mean over the report bands
 // between Low and High, 60 Hz to 6 kHz, from 4 s on), the alignment in use at the end, its delay spread and the last
 // status.
-//   quality_table [--bands|--trace|--best]   (--bands adds each band's levels, --trace the searches on
-//                                             the whole pair's spectra, both ways round, --best the
-//                                             brute-force best beside the search's own answers)
+//   quality_table [--bands|--trace|--best] [--pair NAME MAIN.f32 SIDE.f32]...
+//     --bands adds each band's levels, --trace the searches on the whole pair's spectra, both ways
+//     round, --best the brute-force best beside the search's own answers. --pair replaces the
+//     project's pairs by layers given as raw 32-bit float mono files at 48 kHz (sox's "-t f32").
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "core/averaged_spectra.h"
@@ -57,6 +60,15 @@ std::string describe(const Fit& f) {
   return s.empty() ? "-" : s;
 }
 
+// A raw 32-bit float file; empty when it cannot be read.
+std::vector<float> read_raw(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<float> x;
+  float v = 0;
+  while (in.read(reinterpret_cast<char*>(&v), sizeof v)) x.push_back(std::isfinite(v) ? v : 0.0f);
+  return x;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,9 +76,27 @@ int main(int argc, char** argv) {
   const bool traces = argc > 1 && std::strcmp(argv[1], "--trace") == 0;
   const bool best = argc > 1 && std::strcmp(argv[1], "--best") == 0;
   const float fs = 48000;
+  std::vector<LayerPair> given;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--pair") != 0) continue;
+    if (i + 3 >= argc) {
+      std::fprintf(stderr, "quality_table: --pair needs a name and two files\n");
+      return 2;
+    }
+    LayerPair pair{argv[i + 1], read_raw(argv[i + 2]), read_raw(argv[i + 3])};
+    const std::size_t n = std::min(pair.main.size(), pair.side.size());
+    if (n < static_cast<std::size_t>(6 * fs)) {
+      std::fprintf(stderr, "quality_table: %s: the layers need 6 s or more at 48 kHz\n", argv[i + 1]);
+      return 2;
+    }
+    pair.main.resize(n);
+    pair.side.resize(n);
+    given.push_back(std::move(pair));
+    i += 3;
+  }
   const auto from = static_cast<std::size_t>(4 * fs);
   std::printf("| pair | dry | Tessel | sections | delay spread | status |\n|---|---|---|---|---|---|\n");
-  for (const LayerPair& pair : quality_pairs(fs, 8)) {
+  for (const LayerPair& pair : given.empty() ? quality_pairs(fs, 8) : given) {
     std::vector<float> dry(pair.main.size());
     for (std::size_t i = 0; i < dry.size(); ++i) dry[i] = pair.main[i] + pair.side[i];
     const EngineRun run = run_engine(fs, pair.main, pair.side);

@@ -9,10 +9,8 @@
 #include <limits>
 #include <string>
 
-#include "core/averaged_spectra.h"
 #include "core/fit_acceptance.h"
 #include "core/fit_objective.h"
-#include "core/settings.h"
 #include "core/tests/support/alloc_counter.h"
 #include "core/tests/support/best_alignment.h"
 #include "core/tests/support/fit_problems.h"
@@ -273,14 +271,8 @@ TEST(FitSearch, ByLevelComesCloseToTheBruteForceBest) {
     SCOPED_TRACE(std::string(c.pair) + (c.other ? " (other layer)" : ""));
     const auto pair = std::find_if(pairs.begin(), pairs.end(), [&](const auto& p) { return p.name == c.pair; });
     ASSERT_NE(pair, pairs.end());
-    AveragedSpectra spectra(fs);
-    const Settings settings;
-    for (std::size_t i = 0; i + 256 <= pair->main.size(); i += 256)
-      spectra.push(pair->main.data() + i, pair->side.data() + i, 256, settings);
-    FitProblem here, swapped;
-    build_fit_problem(spectra, measured_band(60, 6000, fs), here);
-    swap_layers(here, swapped);
-    const FitProblem& p = c.other ? swapped : here;
+    const auto problems = tessel::testing::whole_pair_problems(pair->main, pair->side, fs);
+    const FitProblem& p = c.other ? problems.other : problems.here;
     const float best = tessel::testing::best_alignments(p).back().level_db;
     SearchTrace trace;
     search_fit(p, 4, Fit{}, &trace, {true});

@@ -20,6 +20,7 @@
 #include "core/report_builder.h"
 #include "core/tests/support/best_alignment.h"
 #include "core/tests/support/engine_run.h"
+#include "core/tests/support/fit_problems.h"
 #include "core/tests/support/layer_pairs.h"
 #include "core/tests/support/sum_level.h"
 
@@ -123,13 +124,8 @@ int main(int argc, char** argv) {
                   status_name(swapped.reports.back().status));
     }
     if (best) {
-      AveragedSpectra spectra(fs);
-      Settings settings;
-      for (std::size_t i = 0; i + 256 <= pair.main.size(); i += 256)
-        spectra.push(pair.main.data() + i, pair.side.data() + i, 256, settings);
-      FitProblem problem, swapped;
-      build_fit_problem(spectra, measured_band(60, 6000, fs), problem);
-      swap_layers(problem, swapped);
+      const PairProblems problems = whole_pair_problems(pair.main, pair.side, fs);
+      const FitProblem &problem = problems.here, &swapped = problems.other;
       for (const bool other : {false, true}) {
         const FitProblem& p = other ? swapped : problem;
         const LayerPair turned{pair.name, pair.side, pair.main};
@@ -150,13 +146,8 @@ int main(int argc, char** argv) {
       }
     }
     if (traces) {
-      AveragedSpectra spectra(fs);
-      Settings settings;
-      for (std::size_t i = 0; i + 256 <= pair.main.size(); i += 256)
-        spectra.push(pair.main.data() + i, pair.side.data() + i, 256, settings);
-      FitProblem problem, swapped;
-      build_fit_problem(spectra, measured_band(60, 6000, fs), problem);
-      swap_layers(problem, swapped);
+      const PairProblems problems = whole_pair_problems(pair.main, pair.side, fs);
+      const FitProblem &problem = problems.here, &swapped = problems.other;
       for (const bool by_level : {false, true}) {
         for (const FitProblem* p : {&problem, &swapped}) {
           SearchTrace t;

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/averaged_spectra.h"
+#include "core/fit_objective.h"
+#include "core/settings.h"
+
 namespace tessel::testing {
 
 FitProblem formula_problem(float fs, float low, float high, const std::function<BandShape(float f)>& band_at) {
@@ -51,6 +55,17 @@ Fit make_fit(std::initializer_list<Section> sections, bool flip) {
   for (const Section& s : sections) fit.sections[fit.count++] = s;
   fit.flip = flip;
   return fit;
+}
+
+PairProblems whole_pair_problems(const std::vector<float>& main, const std::vector<float>& side, float fs) {
+  AveragedSpectra spectra(fs);
+  const Settings settings;
+  for (std::size_t i = 0; i + 256 <= main.size() && i + 256 <= side.size(); i += 256)
+    spectra.push(main.data() + i, side.data() + i, 256, settings);
+  PairProblems p;
+  build_fit_problem(spectra, measured_band(60, 6000, fs), p.here);
+  swap_layers(p.here, p.other);
+  return p;
 }
 
 }  // namespace tessel::testing

@@ -4,6 +4,7 @@
 
 #include <complex>
 #include <functional>
+#include <vector>
 
 #include "core/chain.h"
 #include "core/fit_problem.h"
@@ -29,5 +30,13 @@ FitProblem sidechain_through(const Fit& fit, float fs, float low = 60, float hig
 FitProblem main_through(const Fit& fit, float fs, float low = 60, float high = 6000);
 
 Fit make_fit(std::initializer_list<Section> sections, bool flip = false);
+
+// The problem a pair of layers gives once all of it is averaged (60 Hz to 6 kHz, default settings,
+// blocks of 256), and the same spectra with the layers' roles swapped.
+struct PairProblems {
+  FitProblem here;
+  FitProblem other;
+};
+PairProblems whole_pair_problems(const std::vector<float>& main, const std::vector<float>& side, float fs);
 
 }  // namespace tessel::testing

@@ -251,11 +251,46 @@ TEST_F(ControlsHost, TabKeepsTheKeyboardForTheNextValueBox) {
         params->value_to_text(p.get(), id, v, text, sizeof text);
       }
     EXPECT_EQ(std::string(text).rfind(c.text, 0), 0u) << text;
-    // Escape lets go of the box, and then of the keyboard.
+    // One Escape lets go of the box and of the keyboard: the next key is the host's.
+    window.press_key(child, '\x1b');
+    for (int i = 0; i < 100 && window.child_has_keyboard(child); ++i) h.run(30);
+    EXPECT_FALSE(window.child_has_keyboard(child)) << "Escape did not give the keyboard back";
+    EXPECT_EQ(window.keys_received(), 0) << "the Escape reached the host";
     window.press_key(child, '\x1b');
     h.run(300);
+    EXPECT_EQ(window.keys_received(), 1) << "the key after Escape did not reach the host";
+  }
+}
+
+// Escape in an open value box cancels the typing and gives the keyboard back at once, for a
+// box reached by Tab as for one opened by a click: the next key reaches the host.
+TEST_F(ControlsHost, OneEscapeInAnOpenValueBoxGivesTheKeyboardBack) {
+  PanelFixture layout;
+  for (const bool by_tab : {false, true}) {
+    SCOPED_TRACE(by_tab ? "reached by Tab" : "opened by a click");
+    const double before = value_of("Response");
+    click(layout.rect_of(by_tab ? "##knob" : "##value", "Response").GetCenter());
+    for (int i = 0; i < 100 && !window.child_has_keyboard(child); ++i) h.run(30);
+    ASSERT_TRUE(window.child_has_keyboard(child)) << "the click did not take the keyboard";
+    if (by_tab) {
+      window.press_key(child, '\t');
+      h.run(300);
+    }
+    window.keys_received();
+    window.press_key(child, '4');
+    // The host takes the typed value, as it answers the editor's request for a flush.
+    const std::vector<Event> typed = collect([](const std::vector<Event>& e) { return !e.empty(); });
+    ASSERT_FALSE(typed.empty()) << "the typed digit changed nothing";
+    window.press_key(child, '\x1b');
+    for (int i = 0; i < 100 && window.child_has_keyboard(child); ++i) h.run(30);
+    EXPECT_FALSE(window.child_has_keyboard(child)) << "one Escape did not give the keyboard back";
+    EXPECT_EQ(window.keys_received(), 0) << "keys reached the host";
+    collect([](const std::vector<Event>& e) { return !e.empty() && e.back().kind == "end"; }, 1000);
+    EXPECT_EQ(value_of("Response"), before) << "the typing was not cancelled";
     window.press_key(child, '\x1b');
     h.run(300);
+    EXPECT_EQ(window.keys_received(), 1) << "the key after Escape did not reach the host";
+    h.run(400);
   }
 }
 

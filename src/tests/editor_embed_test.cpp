@@ -22,6 +22,7 @@
 #include "gl_driver_pin.h"
 #include "handle_count.h"
 #include "kit/palette.h"
+#include "panels/sum_level_display.h"
 #include "ui/tests/panel_fixture.h"
 
 #if defined(_WIN32)
@@ -713,6 +714,20 @@ void ticks(Editor& editor, HostWindow& window, int n) {
   }
 }
 
+// A point inside the plot whose hover shows `help`, in the layout's middle column: the pointer
+// resting there shows the plot's tooltip.
+ImVec2 plot_point(PanelFixture& layout, const char* help) {
+  float first = -1.0f, last = -1.0f;
+  for (float y = 0.0f; y < 650.0f; y += 5.0f) {
+    layout.hover(ImVec2(600.0f, y));
+    if (layout.state.help_text != help) continue;
+    if (first < 0.0f) first = y;
+    last = y;
+  }
+  layout.hover(ImVec2(-1.0f, -1.0f));
+  return ImVec2(600.0f, first < 0.0f ? -1.0f : (first + last) * 0.5f);
+}
+
 // An idle editor draws nothing: no audio, no input, nothing changed. Everything that changes what
 // it shows draws again: a meter record, a report, a parameter changed by the host, the pointer,
 // showing it again; a hidden window, or one in a minimised host, draws nothing.
@@ -744,6 +759,8 @@ TEST(EditorWindow, FramesOnlyWhenSomethingChanges) {
   report.frames = 40;
   PanelFixture layout;  // where the controls are, from the same layout drawn headless
   const ImVec2 advanced = layout.rect_of("ADVANCED").GetCenter(), learn = layout.rect_of("LEARN").GetCenter();
+  const ImVec2 sum_level = plot_point(layout, SUM_LEVEL_HELP);
+  ASSERT_GT(sum_level.y, 0.0f) << "the sum level plot is not in the layout";
   struct Change {
     const char* what;
     std::function<void()> make;
@@ -755,6 +772,9 @@ TEST(EditorWindow, FramesOnlyWhenSomethingChanges) {
       {"the pointer moving onto a label",
        [&] { window.mouse(child, 1, static_cast<int>(advanced.x), static_cast<int>(advanced.y)); }},
       {"the pointer moving on", [&] { window.mouse(child, 1, static_cast<int>(learn.x), static_cast<int>(learn.y)); }},
+      // Its tooltip shows after the hover delay, and then nothing changes while the pointer rests.
+      {"the pointer resting over the sum level plot",
+       [&] { window.mouse(child, 1, static_cast<int>(sum_level.x), static_cast<int>(sum_level.y)); }},
   };
   for (const Change& c : changes) {
     before = drawn();

@@ -1,6 +1,7 @@
 // Measures what an open editor costs its host: frames drawn per second and the process's
-// processor time, for a stretch with the editor idle (no audio, no input, the pointer elsewhere)
-// and one with audio playing (meter records at the audio thread's rate, a report every 0.25 s).
+// processor time, for a stretch with the editor idle (no audio, no input, the pointer elsewhere),
+// one with audio playing (meter records at the audio thread's rate, a report every 0.25 s) and
+// one idle again with the pointer resting over the sum level plot, its tooltip shown.
 // A figure for the README, not a test: its numbers depend on the machine and its load.
 //   editor_idle_figures [SECONDS]   (on a display; under Wine for the Windows build)
 #include <chrono>
@@ -13,6 +14,8 @@
 
 #include "editor/editor.h"
 #include "embed_host.h"
+#include "panels/sum_level_display.h"
+#include "ui/tests/panel_fixture.h"
 
 #if !defined(_WIN32)
 #include <sys/resource.h>
@@ -63,6 +66,20 @@ struct Host final : EditorHost {
   bool request_resize(std::uint32_t, std::uint32_t) override { return true; }
 };
 
+// [main-thread] A point inside the sum level plot of the editor's layout at its default size,
+// found by hovering the layout drawn headless; y is negative when none was found.
+ImVec2 sum_level_point() {
+  PanelFixture layout;
+  float first = -1.0f, last = -1.0f;
+  for (float y = 0.0f; y < 650.0f; y += 5.0f) {
+    layout.hover(ImVec2(600.0f, y));
+    if (layout.state.help_text != SUM_LEVEL_HELP) continue;
+    if (first < 0.0f) first = y;
+    last = y;
+  }
+  return ImVec2(600.0f, first < 0.0f ? -1.0f : (first + last) * 0.5f);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,6 +87,11 @@ int main(int argc, char** argv) {
   HostWindow window(1100, 700);
   if (!window.ok()) {
     std::fprintf(stderr, "no display\n");
+    return 1;
+  }
+  const ImVec2 plot = sum_level_point();
+  if (plot.y < 0.0f) {
+    std::fprintf(stderr, "no sum level plot in the layout\n");
     return 1;
   }
   auto params = std::make_shared<PluginParams>();
@@ -115,16 +137,22 @@ int main(int argc, char** argv) {
     }
   };
   run(2.0, false);  // the first frames and the fonts
-  for (const bool playing : {false, true}) {
+  const auto measure = [&](const char* what, bool playing) {
     const std::uint64_t frames = editor.window()->frames_drawn();
     const double cpu = process_cpu_seconds();
     const auto start = Clock::now();
     run(seconds, playing);
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("%s: %.1f frames/s, process %.1f %% of one core over %.1f s\n", playing ? "audio playing" : "idle",
+    std::printf("%s: %.1f frames/s, process %.1f %% of one core over %.1f s\n", what,
                 static_cast<double>(editor.window()->frames_drawn() - frames) / wall,
                 100.0 * (process_cpu_seconds() - cpu) / wall, wall);
-  }
+  };
+  measure("idle", false);
+  measure("audio playing", true);
+  // The pointer comes to rest over the plot; its tooltip opens after the hover delay.
+  window.mouse(window.child(), 1, static_cast<int>(plot.x), static_cast<int>(plot.y));
+  run(2.0, false);
+  measure("idle, pointer resting over the sum level plot", false);
   editor.close();
   return 0;
 }

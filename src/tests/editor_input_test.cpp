@@ -19,9 +19,11 @@ namespace {
 
 struct Log final : EditorHost {
   std::vector<std::string> sets;
+  PluginParams* applies_to = nullptr;  // the parameters every set reaches, as a host's would
   void begin(std::size_t) override {}
   void set(std::size_t p, double v) override {
     sets.push_back(std::string(PARAM_DEFS[p].id) + " " + std::to_string(v));
+    if (applies_to) (*applies_to)[p].set_plain(v);
   }
   void end(std::size_t) override {}
   bool request_resize(std::uint32_t, std::uint32_t) override { return false; }
@@ -191,6 +193,40 @@ TEST(EditorInput, TabKeepsTheKeyboardFromEveryKindOfControl) {
       EXPECT_EQ(w.host_keys, 0) << "keys reached the host";
       EXPECT_FALSE(w.host.sets.empty()) << "the typed digit changed nothing";
     }
+  }
+}
+
+// Escape in an open value box cancels the typing, closes the box and gives the keyboard back,
+// whether the box was opened by a click or reached by Tab: the next key is the host's.
+TEST(EditorInput, OneEscapeClosesAValueBoxAndGivesTheKeyboardBack) {
+  for (const bool by_tab : {false, true}) {
+    SCOPED_TRACE(by_tab ? "reached by Tab" : "opened by a click");
+    Window w;
+    w.frame();
+    w.frame();
+    if (by_tab) {
+      w.click(w.rect_of("##knob", "Response").GetCenter());
+      w.tap('\t');
+      w.frame();
+    } else {
+      w.click(w.rect_of("##value", "Response").GetCenter());
+    }
+    ASSERT_EQ(w.input.key_mode(), KeyMode::Text) << "the box is not open for typing";
+    ASSERT_TRUE(w.holds_keyboard);
+    w.host.applies_to = &w.params;
+    const double before = w.params[P_RESPONSE].plain();
+    w.host_keys = 0;
+    w.type('2');
+    ASSERT_NE(w.params[P_RESPONSE].plain(), before) << "the typed digit changed nothing";
+    w.tap(PUGL_KEY_ESCAPE);
+    w.frame();
+    EXPECT_EQ(w.host_keys, 0) << "the Escape reached the host";
+    EXPECT_EQ(GImGui->ActiveId, 0u) << "the box is still open";
+    EXPECT_EQ(w.params[P_RESPONSE].plain(), before) << "the typing was not cancelled";
+    EXPECT_EQ(w.input.key_mode(), KeyMode::Off);
+    EXPECT_FALSE(w.holds_keyboard) << "the editor kept the keyboard";
+    w.tap(PUGL_KEY_ESCAPE);
+    EXPECT_EQ(w.host_keys, 1) << "the next key did not reach the host";
   }
 }
 

@@ -165,6 +165,10 @@ bool value_box(const char* id, float& value, Range range, const char* unit_suffi
     StateFrame frame;
     changed = ImGui::DragFloat(id, &value, 0.1f, range.min, range.max, format, ImGuiSliderFlags_AlwaysClamp);
   }
+  // Escape cancels the typing and lets go of the box at once, as after a click on it: a box
+  // reached by Tab would otherwise keep the keyboard focus, and the keyboard, until a second one.
+  if (editing && !ImGui::TempInputIsActive(item_id) && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false))
+    GImGui->NavDisableHighlight = true;
   if (editing) ImGui::PopStyleColor();
   return changed;
 }

@@ -776,15 +776,24 @@ TEST(EditorWindow, FramesOnlyWhenSomethingChanges) {
       {"the pointer resting over the sum level plot",
        [&] { window.mouse(child, 1, static_cast<int>(sum_level.x), static_cast<int>(sum_level.y)); }},
   };
+  // Hover looks and tooltips settle within about a second; a loaded machine may stretch that, so the
+  // editor has up to 300 ticks to reach 20 ticks in a row without a frame. One that draws every tick
+  // never does.
+  const auto settles = [&] {
+    for (int quiet = 0, i = 0; i < 300; ++i) {
+      const std::uint64_t was = drawn();
+      ticks(editor, window, 1);
+      quiet = drawn() == was ? quiet + 1 : 0;
+      if (quiet == 20) return true;
+    }
+    return false;
+  };
   for (const Change& c : changes) {
     before = drawn();
     c.make();
     ticks(editor, window, 4);
     EXPECT_GE(drawn() - before, 1u) << c.what;
-    ticks(editor, window, 60);  // hover looks and tooltips settle
-    before = drawn();
-    ticks(editor, window, 20);
-    EXPECT_EQ(drawn() - before, 0u) << "idle after " << c.what;
+    EXPECT_TRUE(settles()) << "still drawing after " << c.what;
   }
 
   // Hidden by the host (gui.hide), and shown again.

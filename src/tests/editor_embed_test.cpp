@@ -18,6 +18,7 @@
 #include "clap/clap_extra.h"
 #include "core/param_table.h"
 #include "editor/editor.h"
+#include "editor_feed_fixture.h"
 #include "embed_host.h"
 #include "gl_driver_pin.h"
 #include "handle_count.h"
@@ -686,24 +687,6 @@ TEST(EditorWindow, AStoredSizeBeyondTheLargestWindowOpensBounded) {
   EXPECT_EQ(editor.state()->size(), (EditorSize{16384, 16384})) << "the stored size is kept";
 }
 
-// What the audio thread and the worker send the editor, filled by the test.
-struct TestFeed final : EditorFeed {
-  std::vector<MeterSnapshot> meters;
-  std::vector<AnalysisReport> reports;
-  bool pop_meter(MeterSnapshot& m) override {
-    if (meters.empty()) return false;
-    m = meters.front();
-    meters.erase(meters.begin());
-    return true;
-  }
-  bool pop_report(AnalysisReport& r) override {
-    if (reports.empty()) return false;
-    r = reports.front();
-    reports.erase(reports.begin());
-    return true;
-  }
-};
-
 // Timer ticks as the host gives them, the window's messages pumped between them.
 void ticks(Editor& editor, HostWindow& window, int n) {
   for (int i = 0; i < n; ++i) {
@@ -714,20 +697,6 @@ void ticks(Editor& editor, HostWindow& window, int n) {
   }
 }
 
-// A point inside the plot whose hover shows `help`, in the layout's middle column: the pointer
-// resting there shows the plot's tooltip.
-ImVec2 plot_point(PanelFixture& layout, const char* help) {
-  float first = -1.0f, last = -1.0f;
-  for (float y = 0.0f; y < 650.0f; y += 5.0f) {
-    layout.hover(ImVec2(600.0f, y));
-    if (layout.state.help_text != help) continue;
-    if (first < 0.0f) first = y;
-    last = y;
-  }
-  layout.hover(ImVec2(-1.0f, -1.0f));
-  return ImVec2(600.0f, first < 0.0f ? -1.0f : (first + last) * 0.5f);
-}
-
 // An idle editor draws nothing: no audio, no input, nothing changed. Everything that changes what
 // it shows draws again: a meter record, a report, a parameter changed by the host, the pointer,
 // showing it again; a hidden window, or one in a minimised host, draws nothing.
@@ -735,7 +704,7 @@ TEST(EditorWindow, FramesOnlyWhenSomethingChanges) {
   HostWindow window(1100, 700);
   ASSERT_TRUE(window.ok());
   auto params = std::make_shared<PluginParams>();
-  auto feed = std::make_shared<TestFeed>();
+  auto feed = std::make_shared<QueuedFeed>();
   Editor editor(params, std::make_shared<EditorState>(), feed);
   QuietHost host;
   ASSERT_TRUE(editor.open(window.native(), host));

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -16,10 +15,12 @@
 #include "core/param_table.h"
 #include "editor/editor.h"
 #include "editor/window/editor_dpi.h"
+#include "editor_feed_fixture.h"
 #include "test_host.h"
 
 using namespace tessel;
 using tessel::testing::HeadlessGui;
+using tessel::testing::QueuedFeed;
 
 namespace {
 
@@ -33,23 +34,6 @@ struct Recorder final : EditorHost {
   }
   void end(std::size_t p) override { log.push_back(std::string("end ") + PARAM_DEFS[p].id); }
   bool request_resize(std::uint32_t, std::uint32_t) override { return false; }
-};
-
-struct QueueFeed final : EditorFeed {
-  std::deque<MeterSnapshot> meters;
-  std::deque<AnalysisReport> reports;
-  bool pop_meter(MeterSnapshot& m) override {
-    if (meters.empty()) return false;
-    m = meters.front();
-    meters.pop_front();
-    return true;
-  }
-  bool pop_report(AnalysisReport& r) override {
-    if (reports.empty()) return false;
-    r = reports.front();
-    reports.pop_front();
-    return true;
-  }
 };
 
 MeterSnapshot meter(float main_db, float side_db, std::uint64_t skipped = 0, bool seen = false) {
@@ -86,7 +70,7 @@ TEST(HeldLevels, FallThreeDecibelsPerRecord) {
   EXPECT_FALSE(s.sidechain_seen);
 
   // Two records in one frame lower the levels twice; a frame without records leaves them.
-  QueueFeed feed;
+  QueuedFeed feed;
   feed.meters = {meter(-20, -50), meter(-40, -80)};
   EditorUiState t;
   t.held_main_db = -10.0f;
@@ -105,7 +89,7 @@ TEST(HeldLevels, FallThreeDecibelsPerRecord) {
 }
 
 TEST(Reports, TheLastOneIsKept) {
-  QueueFeed feed;
+  QueuedFeed feed;
   AnalysisReport a, b;
   a.recovered_db = 1.0f;
   b.recovered_db = 2.0f;
@@ -205,7 +189,7 @@ TEST(ResizeCorner, SizeFromThePointer) {
 struct FrameFixture : ::testing::Test {
   HeadlessGui gui{ImVec2(1040, 650)};
   PluginParams params;
-  QueueFeed feed;
+  QueuedFeed feed;
   EditorUiState state;
   Recorder gestures;
   std::optional<EditorSize> asked;

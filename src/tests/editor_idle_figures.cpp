@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "editor_feed_fixture.h"
 #include "embed_host.h"
 #include "panels/sum_level_display.h"
 #include "ui/tests/panel_fixture.h"
@@ -42,43 +43,12 @@ double process_cpu_seconds() {
 #endif
 }
 
-struct Feed final : EditorFeed {
-  std::vector<MeterSnapshot> meters;
-  std::vector<AnalysisReport> reports;
-  bool pop_meter(MeterSnapshot& m) override {
-    if (meters.empty()) return false;
-    m = meters.front();
-    meters.erase(meters.begin());
-    return true;
-  }
-  bool pop_report(AnalysisReport& r) override {
-    if (reports.empty()) return false;
-    r = reports.front();
-    reports.erase(reports.begin());
-    return true;
-  }
-};
-
 struct Host final : EditorHost {
   void begin(std::size_t) override {}
   void set(std::size_t, double) override {}
   void end(std::size_t) override {}
   bool request_resize(std::uint32_t, std::uint32_t) override { return true; }
 };
-
-// [main-thread] A point inside the sum level plot of the editor's layout at its default size,
-// found by hovering the layout drawn headless; y is negative when none was found.
-ImVec2 sum_level_point() {
-  PanelFixture layout;
-  float first = -1.0f, last = -1.0f;
-  for (float y = 0.0f; y < 650.0f; y += 5.0f) {
-    layout.hover(ImVec2(600.0f, y));
-    if (layout.state.help_text != SUM_LEVEL_HELP) continue;
-    if (first < 0.0f) first = y;
-    last = y;
-  }
-  return ImVec2(600.0f, first < 0.0f ? -1.0f : (first + last) * 0.5f);
-}
 
 }  // namespace
 
@@ -89,13 +59,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no display\n");
     return 1;
   }
-  const ImVec2 plot = sum_level_point();
+  PanelFixture layout;
+  const ImVec2 plot = plot_point(layout, SUM_LEVEL_HELP);
   if (plot.y < 0.0f) {
     std::fprintf(stderr, "no sum level plot in the layout\n");
     return 1;
   }
   auto params = std::make_shared<PluginParams>();
-  auto feed = std::make_shared<Feed>();
+  auto feed = std::make_shared<QueuedFeed>();
   Editor editor(params, std::make_shared<EditorState>(), feed);
   Host host;
   if (!editor.open(window.native(), host)) {

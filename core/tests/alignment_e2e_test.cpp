@@ -312,6 +312,34 @@ std::size_t aligned_at(const EngineRun& run, const Fit& target, std::size_t from
   return SIZE_MAX;
 }
 
+// A run with a burst against the clean run: it reaches `target` (from `from` on) at most `allowed`
+// frames after the clean run did, its reports from `allowed` frames after the burst on say what the
+// clean run's say, and it ends aligned.
+void expect_burst_costs_at_most(const EngineRun& run, const EngineRun& clean, const Fit& target, std::size_t from,
+                                std::size_t burst_at, std::size_t allowed, const std::vector<float>& main,
+                                const std::vector<float>& side, float fs) {
+  const std::size_t clean_at = aligned_at(clean, target, from);
+  const std::size_t at = aligned_at(run, target, from);
+  EXPECT_LE(at, clean_at + allowed) << "aligned after "
+                                    << (at == SIZE_MAX ? "never" : std::to_string(double(at - from) / fs) + " s")
+                                    << ", without the burst after " << double(clean_at - from) / fs << " s";
+  // The reports are the clean run's, since both are taken at the same moments.
+  ASSERT_EQ(run.reports.size(), clean.reports.size());
+  for (std::size_t i = 0; i < run.reports.size(); ++i) {
+    if (run.report_frame[i] < burst_at + allowed) continue;
+    const AnalysisReport &r = run.reports[i], &c = clean.reports[i];
+    if (r.status != c.status || std::fabs(r.cancellation_cost_db - c.cancellation_cost_db) > 0.5f ||
+        std::fabs(r.recovered_db - c.recovered_db) > 0.5f) {
+      ADD_FAILURE() << "the report at " << double(run.report_frame[i]) / fs << " s reads status " << int(r.status)
+                    << ", cost " << r.cancellation_cost_db << " dB, recovered " << r.recovered_db
+                    << " dB; without the burst status " << int(c.status) << ", cost " << c.cancellation_cost_db
+                    << " dB, recovered " << c.recovered_db << " dB";
+      break;
+    }
+  }
+  EXPECT_GT(final_level(run, main, side, fs), -0.5);
+}
+
 }  // namespace
 
 // A loud but finite burst in either layer, one sample or a hundred, at any level up to the largest
@@ -353,26 +381,8 @@ TEST(AlignmentEndToEnd, LoudBurstsCostNoMoreThanTheirFramesAndTheAveragingTime) 
           auto burst_side = m.side;
           auto& layer = in_main ? burst_main : burst_side;
           std::fill_n(layer.begin() + static_cast<std::ptrdiff_t>(m.burst_at), length, level);
-          const EngineRun run = run_tessel(fs, burst_main, burst_side, s);
-          const std::size_t at = aligned_at(run, m.target, m.from);
-          EXPECT_LE(at, clean_at + allowed)
-              << "aligned after " << (at == SIZE_MAX ? "never" : std::to_string(double(at - m.from) / fs) + " s")
-              << ", without the burst after " << double(clean_at - m.from) / fs << " s";
-          // The reports are the clean run's, since both are taken at the same moments.
-          ASSERT_EQ(run.reports.size(), clean.reports.size());
-          for (std::size_t i = 0; i < run.reports.size(); ++i) {
-            if (run.report_frame[i] < m.burst_at + allowed) continue;
-            const AnalysisReport &r = run.reports[i], &c = clean.reports[i];
-            if (r.status != c.status || std::fabs(r.cancellation_cost_db - c.cancellation_cost_db) > 0.5f ||
-                std::fabs(r.recovered_db - c.recovered_db) > 0.5f) {
-              ADD_FAILURE() << "the report at " << double(run.report_frame[i]) / fs << " s reads status "
-                            << int(r.status) << ", cost " << r.cancellation_cost_db << " dB, recovered "
-                            << r.recovered_db << " dB; without the burst status " << int(c.status) << ", cost "
-                            << c.cancellation_cost_db << " dB, recovered " << c.recovered_db << " dB";
-              break;
-            }
-          }
-          EXPECT_GT(final_level(run, burst_main, burst_side, fs), -0.5);
+          expect_burst_costs_at_most(run_tessel(fs, burst_main, burst_side, s), clean, m.target, m.from, m.burst_at,
+                                     allowed, burst_main, burst_side, fs);
         }
       }
     }
@@ -431,25 +441,8 @@ TEST(AlignmentEndToEnd, ClusteredLongAndFirstFrameBurstsCostNoMoreThanTheirFrame
             const std::size_t len = std::max<std::size_t>(1, static_cast<std::size_t>(b.length * fs));
             for (std::size_t i = at; i < at + len; ++i) layer[i] = len == 1 ? b.level : b.level * gen.next();
           }
-          const EngineRun run = run_tessel(fs, burst_main, burst_side, s);
-          const std::size_t at = aligned_at(run, target, from);
-          EXPECT_LE(at, clean_at + allowed)
-              << "aligned after " << (at == SIZE_MAX ? "never" : std::to_string(double(at - from) / fs) + " s")
-              << ", without the burst after " << double(clean_at - from) / fs << " s";
-          ASSERT_EQ(run.reports.size(), clean.reports.size());
-          for (std::size_t i = 0; i < run.reports.size(); ++i) {
-            if (run.report_frame[i] < burst_at + allowed) continue;
-            const AnalysisReport &r = run.reports[i], &c = clean.reports[i];
-            if (r.status != c.status || std::fabs(r.cancellation_cost_db - c.cancellation_cost_db) > 0.5f ||
-                std::fabs(r.recovered_db - c.recovered_db) > 0.5f) {
-              ADD_FAILURE() << "the report at " << double(run.report_frame[i]) / fs << " s reads status "
-                            << int(r.status) << ", cost " << r.cancellation_cost_db << " dB, recovered "
-                            << r.recovered_db << " dB; without the burst status " << int(c.status) << ", cost "
-                            << c.cancellation_cost_db << " dB, recovered " << c.recovered_db << " dB";
-              break;
-            }
-          }
-          EXPECT_GT(final_level(run, burst_main, burst_side, fs), -0.5);
+          expect_burst_costs_at_most(run_tessel(fs, burst_main, burst_side, s), clean, target, from, burst_at, allowed,
+                                     burst_main, burst_side, fs);
         }
       }
     }

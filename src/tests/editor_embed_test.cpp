@@ -612,13 +612,6 @@ TEST(EditorEmbedding, APressIsSeenWhereItHappenedWhenFramesAreLate) {
 
 // ---------------------------------------------------------------- the editor object itself
 
-struct QuietHost final : EditorHost {
-  void begin(std::size_t) override {}
-  void set(std::size_t, double) override {}
-  void end(std::size_t) override {}
-  bool request_resize(std::uint32_t, std::uint32_t) override { return true; }
-};
-
 std::uint32_t rgba_of(ImU32 c) {
   return (((c >> IM_COL32_R_SHIFT) & 0xFF) << 24) | (((c >> IM_COL32_G_SHIFT) & 0xFF) << 16) |
          (((c >> IM_COL32_B_SHIFT) & 0xFF) << 8) | 0xFF;

@@ -1,10 +1,13 @@
-// What the editor's display tests feed it in place of the audio thread and the worker, and where
-// its plots are in the layout drawn headless.
+// What the editor's display tests feed it in place of the audio thread and the worker, a host that
+// takes every gesture quietly, and where the editor's plots are in the layout drawn headless.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "editor/editor_feed.h"
+#include "editor/editor_host.h"
 #include "imgui.h"
 #include "ui/tests/panel_fixture.h"
 
@@ -26,6 +29,14 @@ struct QueuedFeed final : EditorFeed {
     reports.erase(reports.begin());
     return true;
   }
+};
+
+// A host that takes gestures and agrees to every size.
+struct QuietHost final : EditorHost {
+  void begin(std::size_t) override {}
+  void set(std::size_t, double) override {}
+  void end(std::size_t) override {}
+  bool request_resize(std::uint32_t, std::uint32_t) override { return true; }
 };
 
 // [main-thread] A point inside the plot whose hover shows `help`, in the middle column of the layout

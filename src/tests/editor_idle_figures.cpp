@@ -43,13 +43,6 @@ double process_cpu_seconds() {
 #endif
 }
 
-struct Host final : EditorHost {
-  void begin(std::size_t) override {}
-  void set(std::size_t, double) override {}
-  void end(std::size_t) override {}
-  bool request_resize(std::uint32_t, std::uint32_t) override { return true; }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,7 +61,7 @@ int main(int argc, char** argv) {
   auto params = std::make_shared<PluginParams>();
   auto feed = std::make_shared<QueuedFeed>();
   Editor editor(params, std::make_shared<EditorState>(), feed);
-  Host host;
+  QuietHost host;
   if (!editor.open(window.native(), host)) {
     std::fprintf(stderr, "the editor did not open\n");
     return 1;

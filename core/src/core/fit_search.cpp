@@ -34,11 +34,11 @@ constexpr float LEVEL_NEAR_SHARE = 0.5f;
 // The loudest of the good simplex results each get a level refinement of their own: the level's
 // landscape has more than one hill near J's top.
 constexpr std::size_t LEVEL_REFINED = 2;
+// The wide seeds start near where the search already is, so half the budget finds their hill.
+constexpr std::size_t WIDE_BUDGET_PER_SECTION = 120;
 // Extra seeds for a second, third and fourth section when choosing by level (the first level's fixed
 // seeds already span the band): a wide section high up (a gentle phase tilt over the whole band,
 // like a short delay) and a wide one at the bottom of the range.
-// They start near where the search already is, so half the budget finds their hill.
-constexpr std::size_t WIDE_BUDGET_PER_SECTION = 120;
 constexpr std::array<std::array<float, 2>, 2> LEVEL_SEEDS = {{
     {8.9871968f, -1.6094379f},   // (8000, 0.2)
     {3.4011974f, -0.91629073f},  // (30, 0.4)
@@ -52,6 +52,10 @@ constexpr std::array<std::array<float, 2>, 5> FIXED_SEEDS = {{
     {8.0063677f, -0.6931472f},
     {8.6995144f, -0.6931472f},
 }};
+
+// Seeds at one level at most: three around the residual peak, the fixed ones (level 1) or the wide
+// ones (deeper), and the alignment in use.
+constexpr std::size_t MAX_SEEDS = 3 + std::max(FIXED_SEEDS.size(), LEVEL_SEEDS.size()) + 1;
 
 // IEEE 754 total order as a signed integer key: -NaN < -inf < ... < -0 < +0 < ... < +inf < +NaN.
 std::int32_t total_order_key(float v) {
@@ -211,7 +215,9 @@ float unflipped_empty_j(const FitProblem& problem) {
 }
 
 // The J "as good" margin of a level or of the whole search: a share of the gain over no alignment.
-float near_margin(float j, float baseline) { return std::fmax(0.001f, NEAR_SHARE * (j - baseline)); }
+float near_margin(float j, float baseline, float share = NEAR_SHARE) {
+  return std::fmax(0.001f, share * (j - baseline));
+}
 
 }  // namespace
 
@@ -267,7 +273,7 @@ Fit search_fit_with(ObjectiveFunction evaluate, const FitProblem& problem, std::
   for (std::size_t level = 1; level <= levels; ++level) {
     const float peak = residual_peak(problem, best, best_flip);
     peaks[level] = peak;
-    std::array<Vector, 12> seeds;
+    std::array<Vector, MAX_SEEDS> seeds;
     std::size_t seed_count = 0;
     seeds[seed_count++] = extended(best, std::log(peak), LN_Q_SEED);
     seeds[seed_count++] = extended(best, std::log(0.4f * peak), LN_Q_SEED);
@@ -286,8 +292,8 @@ Fit search_fit_with(ObjectiveFunction evaluate, const FitProblem& problem, std::
     }
 
     seeds_tried[level] = seed_count;
-    std::array<Vector, 12> results;
-    std::array<float, 12> result_cost{};
+    std::array<Vector, MAX_SEEDS> results;
+    std::array<float, MAX_SEEDS> result_cost{};
     std::size_t won = 0;
     for (std::size_t s = 0; s < seed_count; ++s) {
       const Vertex v = j_simplex.run(
@@ -302,9 +308,9 @@ Fit search_fit_with(ObjectiveFunction evaluate, const FitProblem& problem, std::
 
     if (options.by_level) {
       // J keeps the landscape; among the vectors it counts as good at this level, the loudest sum wins.
-      j_floor = value.j - std::fmax(0.001f, LEVEL_NEAR_SHARE * (value.j - baseline));
-      std::array<float, 12> levels_of{};
-      std::array<std::size_t, 12> order{};
+      j_floor = value.j - near_margin(value.j, baseline, LEVEL_NEAR_SHARE);
+      std::array<float, MAX_SEEDS> levels_of{};
+      std::array<std::size_t, MAX_SEEDS> order{};
       std::size_t good = 0;
       for (std::size_t s = 0; s < seed_count; ++s) {
         if (!(-result_cost[s] >= j_floor)) continue;
@@ -320,7 +326,9 @@ Fit search_fit_with(ObjectiveFunction evaluate, const FitProblem& problem, std::
         winner = results[order[0]];
         winner_level = levels_of[order[0]];
       }
-      for (std::size_t i = 0; i < std::min(good, LEVEL_REFINED) || (good == 0 && i == 0); ++i) {
+      // With no result above the floor (non-finite J), the winner itself is refined.
+      const std::size_t refined_count = good == 0 ? 1 : std::min(good, LEVEL_REFINED);
+      for (std::size_t i = 0; i < refined_count; ++i) {
         const Vector start = good == 0 ? winner : results[order[i]];
         const Vertex refined = level_simplex.run(start, REFINE_BUDGET_PER_SECTION * level);
         float refined_j = 0.0f;
